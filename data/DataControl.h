@@ -1,0 +1,38 @@
+#pragma once
+
+#include "data/Recordset.h"
+
+#include <QString>
+#include <memory>
+
+namespace data {
+
+class Connection;
+
+// The data control: a connection string, a record source (SQL text in the Jet dialect)
+// and the recordset that Refresh() leaves standing on the first row of the result.
+// Each control holds its own connection, opened at the first Refresh().
+class DataControl {
+public:
+    DataControl();
+    ~DataControl();
+    DataControl(const DataControl&) = delete;
+    DataControl& operator=(const DataControl&) = delete;
+
+    QString ConnectionString() const;
+    void setConnectionString(const QString& connectionString);
+    QString RecordSource() const;
+    void setRecordSource(const QString& sql);
+
+    // Runs the record source; the recordset then stands on the first row, or at EOF.
+    void Refresh();
+    Recordset& recordset();
+
+private:
+    QString m_connectionString;
+    QString m_recordSource;
+    std::shared_ptr<Connection> m_connection;
+    Recordset m_recordset;
+};
+
+} // namespace data

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace data {
+
+// Creates an empty Vedivad database (tblCat, tblVedivad, the index on CatID) at path.
+// Throws DataError if anything is already there: an existing file is never touched.
+void CreateDatabase(const QString& path);
+
+} // namespace data

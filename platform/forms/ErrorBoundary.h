@@ -1,0 +1,12 @@
+#pragma once
+
+#include <functional>
+
+namespace forms {
+
+// Every event that enters the program from Qt runs through here. An error that escapes
+// the program's handler is shown in a critical message box titled with the application's
+// title, with the error's own description, and the program ends. No exception crosses Qt.
+void guard(const std::function<void()>& handler);
+
+} // namespace forms

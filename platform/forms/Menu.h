@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+class QMenu;
+class QAction;
+
+namespace forms {
+
+class MenuArray;
+
+// A menu: a popup that holds items. Items belong to control arrays (MenuArray).
+class Menu {
+public:
+    explicit Menu(const QString& caption);
+    ~Menu();
+    QString Caption() const;
+    QMenu* qmenu() const;
+private:
+    std::unique_ptr<QMenu> m_menu;
+};
+
+class MenuItem {
+public:
+    QString Caption() const;
+    void setCaption(const QString& caption);   // '&' marks the access key
+    bool Enabled() const;
+    void setEnabled(bool on);
+    void setSubmenu(Menu& submenu);            // the item then opens that menu
+    QAction* action() const;
+private:
+    friend class MenuArray;
+    explicit MenuItem(QAction* action);
+    QAction* m_action;
+};
+
+// A control array of menu items in one menu, told apart by index. Load(index) creates an
+// item, placed after the array's last item; creating an item at an index that holds one,
+// or removing or using one that is not there, throws forms::FormsError.
+class MenuArray {
+public:
+    explicit MenuArray(Menu& parent);
+    ~MenuArray();
+    void Load(int16_t index);
+    void Unload(int16_t index);
+    MenuItem& operator()(int16_t index);
+    bool Exists(int16_t index) const;
+    int16_t UBound() const;                    // highest index in use; -1 when empty
+
+    std::function<void(int16_t Index)> Click;
+private:
+    Menu& m_parent;
+    std::map<int16_t, std::unique_ptr<MenuItem>> m_items;
+};
+
+} // namespace forms

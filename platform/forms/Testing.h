@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/forms/MsgBox.h"
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace forms {
+class Form;
+class Menu;
+}
+
+// Hooks for tests: no test ever blocks on a modal box, a popup or a modal form.
+namespace forms::testing {
+
+void enable();                       // called once by the test main
+void reset();                        // forget queued answers, hooks and records
+
+struct ShownMessage {
+    QString prompt;
+    int32_t buttons;
+    QString title;
+};
+void queueMsgBoxAnswer(MsgBoxResult answer);
+// Every box shown since the last reset. A box shown with no queued answer records itself
+// and returns vbCancel; tests check shownMessages() / unansweredMessages().
+const std::vector<ShownMessage>& shownMessages();
+int unansweredMessages();
+
+// The next modal Show() runs the handler inside its nested event loop. If the handler
+// returns with the form still shown modally, the form is hidden (so a failing check never
+// hangs a test) and modalsLeftOpen() counts it.
+void onNextModal(std::function<void(Form&)> handler);
+int modalsLeftOpen();
+
+// The next PopupMenu() calls the handler instead of showing the menu; the handler may
+// click an item (MenuArray::Click). Without a handler the popup is only counted.
+void onNextPopup(std::function<void(Menu&)> handler);
+int popupsShown();
+
+// End() under testing throws this instead of ending the process. A test that calls the
+// program directly catches it; guard() catches it and records it in programEnds().
+struct ProgramEnded {
+    int exitCode;
+};
+int programEnds();
+
+// A data or forms error caught by guard() under testing is recorded, not shown.
+const std::vector<QString>& guardedErrors();
+
+} // namespace forms::testing

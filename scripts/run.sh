@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, installs Vedivad for this user and starts it.
+# The database beside the program is created only where none exists: a rebuild,
+# a clean or a reinstall never touches the notes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+prefix="${VEDIVAD_PREFIX:-$HOME/.local}"
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DVEDIVAD_BENCH=OFF \
+      -DCMAKE_INSTALL_PREFIX="$prefix"
+cmake --build build-release -j "$(nproc)"
+cmake --install build-release
+
+appdir="$prefix/lib/vedivad"
+if [[ ! -e "$appdir/Vedivad.mdb" ]]; then
+  "$appdir/vedivad-mkdb" "$appdir/Vedivad.mdb"
+fi
+echo "Vedivad is installed in $appdir; your notes are in $appdir/Vedivad.mdb"
+exec "$appdir/Vedivad"

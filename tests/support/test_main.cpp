@@ -1,0 +1,18 @@
+#include "platform/forms/Testing.h"
+#include "platform/shell/Shell.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+// ctest discovers the tests by running each binary without the test environment,
+// so the platform is chosen here.
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    forms::testing::enable();
+    shell::testing::recordShellCalls(true);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
