@@ -1,0 +1,21 @@
+#include "app/frmVedivad.h"
+#include "app/modVedivad.h"
+#include "notes/frmJotlet.h"
+
+namespace modVedivad {
+
+std::vector<std::shared_ptr<frmJotlet>> NoteWindows;
+bool DataBusy = false;
+bool UnloadingAll = false;
+int16_t DialogResult = 0;
+
+void ResetProgramState()
+{
+    NoteWindows.clear();
+    DataBusy = false;
+    UnloadingAll = false;
+    DialogResult = 0;
+    frmVedivad::resetInstance();
+}
+
+} // namespace modVedivad
