@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 
 namespace forms {
@@ -8,5 +9,14 @@ namespace forms {
 // the program's handler is shown in a critical message box titled with the application's
 // title, with the error's own description, and the program ends. No exception crosses Qt.
 void guard(const std::function<void()>& handler);
+
+// VB's On Error Resume Next for one statement: an error of the statement is ignored.
+inline void ResumeNext(const std::function<void()>& statement)
+{
+    try {
+        statement();
+    } catch (const std::exception&) {
+    }
+}
 
 } // namespace forms

@@ -70,6 +70,7 @@ public:
     int32_t hWnd();       // the handle platform calls take (see windowFromHandle)
     const QIcon& Icon();
 
+    void Load();          // VB's Load statement: loads the form without showing it
     void Show(Modality modal = vbModeless);
     void Hide();
     void Unload();        // raises Form_QueryUnload(vbFormCode) and Form_Unload; either may cancel
