@@ -15,7 +15,12 @@ class Menu;
 namespace forms::testing {
 
 void enable();                       // called once by the test main
-void reset();                        // forget queued answers, hooks and records
+// Forgets queued answers, hooks, records and a set screen size, and lets go of every
+// loaded form without raising its events, so each test starts from a new program state.
+void reset();
+
+// Makes Screen::Width()/Height() report these twips until reset().
+void setScreenSize(float widthTwips, float heightTwips);
 
 struct ShownMessage {
     QString prompt;
