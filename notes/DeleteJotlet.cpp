@@ -1,0 +1,61 @@
+#include "app/frmVedivad.h"
+#include "app/modVedivad.h"
+#include "notes/frmJotlet.h"
+#include "platform/forms/MsgBox.h"
+
+namespace modVedivad {
+
+namespace {
+
+// Closes the window of a deleted note: it neither asks nor saves on the way out.
+void CloseDeletedWindow(frmJotlet& window)
+{
+    DataBusy = true;
+    UnloadingAll = true;
+    window.Unload();
+    UnloadingAll = false;
+    DataBusy = false;
+}
+
+} // namespace
+
+bool DeleteJotlet(frmJotlet& window)
+{
+    if (DataBusy)
+        return false;
+    if (forms::MsgBox("Are you sure you wish to delete this jotlet?", forms::vbYesNo + forms::vbQuestion) != forms::vbYes)
+        return false;
+
+    data::DataControl& adoControl = frmVedivad::instance().adoControl;
+    adoControl.setRecordSource("SELECT * FROM [tblVedivad] WHERE [UniqueID] = " + QString::number(window.Tag().toInt()));
+    adoControl.Refresh();
+    data::Recordset& recordset = adoControl.recordset();
+
+    // Another window of the same note deleted it already: only this window closes.
+    if (recordset.Eof()) {
+        CloseDeletedWindow(window);
+        return true;
+    }
+
+    const int32_t catId = recordset.Field("CatID").toInt();
+    recordset.Delete();
+    CloseDeletedWindow(window);
+
+    adoControl.setRecordSource("SELECT * FROM [tblVedivad] WHERE [CatID] = " + QString::number(catId));
+    adoControl.Refresh();
+    if (adoControl.recordset().RecordCount() == 0) {
+        if (forms::MsgBox("There are no more jotlets for this category.  Do you wish to delete the category?",
+                          forms::vbYesNo + forms::vbQuestion) == forms::vbYes) {
+            adoControl.setRecordSource("SELECT * FROM [tblCat] WHERE [UniqueID] = " + QString::number(catId));
+            adoControl.Refresh();
+            if (!adoControl.recordset().Eof())
+                adoControl.recordset().Delete();
+        }
+    }
+
+    ClearCategoryMenu();
+    LoadCategoryMenu();
+    return true;
+}
+
+} // namespace modVedivad

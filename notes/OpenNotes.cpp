@@ -1,0 +1,98 @@
+#include "app/frmVedivad.h"
+#include "app/modVedivad.h"
+#include "notes/Trim.h"
+#include "notes/frmJotlet.h"
+#include "platform/forms/App.h"
+#include "platform/forms/ErrorBoundary.h"
+#include "platform/forms/MsgBox.h"
+
+#include <algorithm>
+
+namespace modVedivad {
+
+namespace {
+
+// A window whose stored place lies wholly outside the screen (a monitor since removed)
+// is moved onto it; its row keeps the old place until the window's next save.
+void MoveOntoScreen(frmJotlet& window)
+{
+    const float screenWidth = forms::Screen::Width();
+    const float screenHeight = forms::Screen::Height();
+    const bool offScreen = window.Left() >= screenWidth || window.Left() + window.Width() <= 0
+        || window.Top() >= screenHeight || window.Top() + window.Height() <= 0;
+    if (!offScreen)
+        return;
+    window.setLeft(std::clamp(window.Left(), 0.0f, std::max(0.0f, screenWidth - window.Width())));
+    window.setTop(std::clamp(window.Top(), 0.0f, std::max(0.0f, screenHeight - window.Height())));
+}
+
+// The opening shared by ShowCategory, ShowSelectedCategory and ShowSearchResults: every
+// row of the query becomes a note window, in the slots of NoteWindows from 0 on.
+// DataBusy keeps the handlers that the property sets raise away from adoControl.
+void OpenNotes(const QString& sql)
+{
+    DataBusy = true;
+    data::DataControl& adoControl = frmVedivad::instance().adoControl;
+    adoControl.setRecordSource(sql);
+    adoControl.Refresh();
+    data::Recordset& recordset = adoControl.recordset();
+
+    size_t slot = 0;
+    while (!recordset.Eof()) {
+        if (slot == NoteWindows.size())
+            NoteWindows.emplace_back();
+        NoteWindows[slot] = std::make_shared<frmJotlet>();
+        frmJotlet& window = *NoteWindows[slot];
+        window.setTag(recordset.Field("UniqueID").toString());
+        window.setCaption(recordset.Field("Title").toString());
+        window.txtBody.setText(notes::Trim(recordset.Field("Body").toString()));
+        window.setTop(recordset.Field("WindowTop").toFloat());
+        window.setLeft(recordset.Field("WindowLeft").toFloat());
+        window.setHeight(recordset.Field("WindowHeight").toFloat());
+        window.setWidth(recordset.Field("WindowWidth").toFloat());
+        MoveOntoScreen(window);
+        window.Show(forms::vbModeless);
+        recordset.MoveNext();
+        ++slot;
+    }
+    DataBusy = false;
+}
+
+} // namespace
+
+void ShowCategory(int16_t& position)
+{
+    DataBusy = true;
+    if (position < 0) {
+        forms::MsgBox("No category selected", forms::vbOKOnly);
+        DataBusy = false;
+        return;
+    }
+    OpenNotes("SELECT * FROM [tblVedivad] WHERE [CatID] = " + frmVedivad::instance().lstCategory.List(position));
+}
+
+void ShowSelectedCategory()
+{
+    int16_t position = static_cast<int16_t>(frmVedivad::instance().cmbCategory.ListIndex());
+    ShowCategory(position);
+}
+
+void ShowSearchResults(QString& sql)
+{
+    OpenNotes(sql);
+}
+
+// Errors are ignored, window by window: one failure must not keep the others open.
+void HideAll()
+{
+    UnloadingAll = true;
+    for (size_t slot = 0; slot < NoteWindows.size(); ++slot) {
+        forms::ResumeNext([slot] {
+            if (NoteWindows[slot])
+                NoteWindows[slot]->Unload();
+        });
+    }
+    UnloadingAll = false;
+}
+
+} // namespace modVedivad

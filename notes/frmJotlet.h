@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/forms/Controls.h"
+#include "platform/forms/Form.h"
+
+// A note window: the note's title in the title bar, its body in a text box that fills the
+// window. It stays on top, keeps a minimum size and writes itself back to its row, which
+// it finds again by its Tag (the row's UniqueID as text).
+class frmJotlet : public forms::Form {
+public:
+    frmJotlet();
+
+    forms::TextBox txtBody{*this, true};
+
+protected:
+    void Form_Load() override;
+    void Form_Resize() override;
+    void Form_QueryUnload(int16_t& Cancel, int16_t UnloadMode) override;
+    void Form_Unload(int16_t& Cancel) override;
+
+private:
+    void txtBody_Change();
+    void txtBody_DblClick();
+};
