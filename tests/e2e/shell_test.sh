@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Start-up, the about box, the tray icon and its menu, and "&Exit", on a real desktop.
+source "$(dirname "$0")/lib.sh" "$1" "$2" shell
+
+start_desktop
+install_program
+work=$(add_category Work)
+add_category Home >/dev/null
+add_note "$work" "First note" "one" 1500 1500 2400 3000 >/dev/null
+add_note "$work" "Second note" "two" 3000 6000 2400 3000 >/dev/null
+
+start_program
+wait_for "the about box" sh -c "xdotool search --onlyvisible --class Vedivad | grep -q ."
+box=$(xdotool search --onlyvisible --class Vedivad | head -n 1)
+tray_icon >/dev/null 2>&1 && fail "the tray icon came before the about box was closed"
+xprop -id "$box" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "the about box is not on top"
+read -r x y w h <<<"$(inner_geometry "$box")"
+(( ${x} + w / 2 - 640 <= 2 && 640 - x - w / 2 <= 2 )) || fail "the about box is not centred across ($x $w)"
+(( w == 6720 / TWIPS && h == 6135 / TWIPS )) || fail "the about box's inner area is ${w}x${h}"
+dismiss_about_box
+wait_for "the tray icon" tray_icon
+log "the tray icon is in the tray"
+visible=$(xdotool search --onlyvisible --class Vedivad | grep -v "^$(tray_icon)\$" || true)
+[[ -z $visible ]] || fail "a window of the program is visible after start-up"
+
+choose vedivad 2
+wait_for "the first note" window_named "^First note$"
+wait_for "the second note" window_named "^Second note$"
+first=$(window_named "^First note$")
+xprop -id "$first" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "the note window is not on top"
+log "choosing Work opened its two notes, on top"
+
+choose exit
+for _ in $(seq 50); do program_running || break; sleep 0.1; done
+program_running && fail "the program did not end after Exit"
+wait "$APP_PID" && status=0 || status=$?
+APP_PID=
+(( status == 0 )) || fail "Exit ended the program with status $status"
+tray_icon >/dev/null 2>&1 && fail "the tray icon is still there after Exit"
+log "Exit removed the icon and ended with status 0"
+
+# Without its database: the about box, then the engine's message, then the end.
+rm "$E2E_DB"
+start_program
+dismiss_about_box
+wait_for "the error message" window_named "^Vedivad$"
+sleep 0.3
+xdotool key Return
+for _ in $(seq 50); do program_running || break; sleep 0.1; done
+program_running && fail "the program went on without its database"
+[[ -e $E2E_DB ]] && fail "the program created a database"
+log "a missing database is reported and ends the program"
+pass
