@@ -28,6 +28,13 @@ public:
     void Refresh();
     Recordset& recordset();
 
+    // A transaction on this control's connection (opened here if need be): the updates
+    // made through it between BeginTrans and CommitTrans are stored together, and
+    // RollbackTrans discards them. Without BeginTrans each Update is stored on return.
+    void BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+
 private:
     QString m_connectionString;
     QString m_recordSource;

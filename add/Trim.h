@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace add {
+
+// Removes leading and trailing spaces only: tabs and line breaks are text.
+inline QString Trim(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first) == u' ')
+        ++first;
+    while (last > first && text.at(last - 1) == u' ')
+        --last;
+    return text.mid(first, last - first);
+}
+
+} // namespace add
