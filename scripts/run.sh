@@ -16,5 +16,9 @@ appdir="$prefix/lib/vedivad"
 if [[ ! -e "$appdir/Vedivad.mdb" ]]; then
   "$appdir/vedivad-mkdb" "$appdir/Vedivad.mdb"
 fi
+# A tray program starts with the session; remove this file to stop that.
+autostart="${XDG_CONFIG_HOME:-$HOME/.config}/autostart"
+mkdir -p "$autostart"
+cp "$prefix/share/applications/vedivad.desktop" "$autostart/vedivad.desktop"
 echo "Vedivad is installed in $appdir; your notes are in $appdir/Vedivad.mdb"
 exec "$appdir/Vedivad"
