@@ -1,0 +1,172 @@
+#include "app/frmVedivad.h"
+#include "notes/frmJotlet.h"
+#include "search/frmSearch.h"
+#include "tests/support/ProgramTest.h"
+
+#include <QStringList>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+using testsupport::NoteRow;
+using testsupport::ProgramTest;
+
+namespace {
+
+class SearchAllTest : public ProgramTest {
+protected:
+    // Runs "&Search all"; fill acts as the user inside the modal dialog.
+    void searchFromMenu(const std::function<void(frmSearch&)>& fill)
+    {
+        forms::testing::onNextModal([this, fill](forms::Form& form) {
+            dialog = form.shared_from_this();
+            fill(dynamic_cast<frmSearch&>(form));
+        });
+        frmVedivad::instance().mnuLevel2.Click(1);
+    }
+
+    // Searches for title words, acknowledging the title group's box.
+    void searchTitle(const QString& words)
+    {
+        forms::testing::queueMsgBoxAnswer(forms::vbOK);
+        searchFromMenu([words](frmSearch& dlg) {
+            dlg.txtTitle.setText(words);
+            dlg.imgOK.Click();
+        });
+    }
+
+    void openCategory(int16_t position)
+    {
+        frmVedivad::instance().mnuLevel2.Click(position + 2);
+    }
+
+    // Captions of the open note windows, in table order.
+    static QStringList openTitles()
+    {
+        QStringList titles;
+        for (const auto& window : modVedivad::NoteWindows)
+            if (window && window->IsLoaded())
+                titles << window->Caption();
+        return titles;
+    }
+
+    std::shared_ptr<forms::Form> dialog;
+};
+
+TEST_F(SearchAllTest, SearchFromTheMenuOpensExactlyTheMatchingNotes)
+{
+    const qint64 work = db.addCategory("Work");
+    const qint64 home = db.addCategory("Home");
+    db.addNote(NoteRow{work, "weekly meeting", "call phone", QDateTime(QDate(2008, 3, 5), QTime(9, 0))});
+    db.addNote(NoteRow{work, "notes", "phone 123", QDateTime(QDate(2008, 2, 29), QTime(23, 59))});
+    db.addNote(NoteRow{work, "meeting", "email", QDateTime(QDate(2008, 4, 1), QTime(9, 0))});
+    db.addNote(NoteRow{home, "other", "phone", QDateTime(QDate(2008, 4, 1), QTime(9, 0))});
+    db.addNote(NoteRow{home, "Meeting Notes", "PHONE", QDateTime(QDate(2008, 3, 1), QTime(0, 0))});
+    startProgram();
+    openCategory(1);
+    ASSERT_EQ(openTitles(), QStringList({"other", "Meeting Notes"}));
+    const auto homeWindow = modVedivad::NoteWindows.at(0);
+
+    forms::testing::queueMsgBoxAnswer(forms::vbOK);
+    searchFromMenu([](frmSearch& dlg) {
+        QTest::keyClicks(dlg.txtTitle.widget(), "  meeting notes ");
+        QTest::keyClicks(dlg.txtBody.widget(), "phone");
+        dlg.dtpBegin.setValue(QDateTime(QDate(2008, 3, 1), QTime(0, 0)));
+        QTest::mouseClick(dlg.imgOK.widget(), Qt::LeftButton);
+    });
+
+    ASSERT_EQ(forms::testing::shownMessages().size(), 1u);
+    const auto& box = forms::testing::shownMessages().front();
+    EXPECT_EQ(box.prompt, R"(( [Title] LIKE "%meeting%" OR [Title] LIKE "%notes%" ) AND )");
+    EXPECT_EQ(box.buttons, forms::vbOKOnly);
+    EXPECT_EQ(box.title, "Vedivad");
+    EXPECT_FALSE(homeWindow->IsLoaded()) << "the open windows close before the results open";
+    EXPECT_EQ(openTitles(), QStringList({"weekly meeting", "Meeting Notes"}));
+    EXPECT_EQ(modVedivad::DialogResult, 1);
+    EXPECT_FALSE(dialog->IsLoaded());
+    EXPECT_FALSE(modVedivad::DataBusy);
+}
+
+TEST_F(SearchAllTest, CancelLeavesTheWindowsOpenAndTheNextDialogStartsEmpty)
+{
+    const qint64 work = db.addCategory("Work");
+    db.addNote(NoteRow{work, "first", "one"});
+    db.addNote(NoteRow{work, "second", "two"});
+    startProgram();
+
+    // OK with nothing entered opens every note, and asks nothing.
+    searchFromMenu([](frmSearch& dlg) { dlg.imgOK.Click(); });
+    ASSERT_EQ(openTitles(), QStringList({"first", "second"}));
+    EXPECT_TRUE(forms::testing::shownMessages().empty());
+
+    searchFromMenu([](frmSearch& dlg) {
+        EXPECT_EQ(dlg.txtTitle.Text(), "");
+        EXPECT_EQ(dlg.txtBody.Text(), "");
+        EXPECT_TRUE(dlg.dtpBegin.CheckBox());
+        EXPECT_TRUE(dlg.dtpBegin.Value().isNull());
+        EXPECT_TRUE(dlg.dtpEnd.CheckBox());
+        EXPECT_TRUE(dlg.dtpEnd.Value().isNull());
+        dlg.txtTitle.setText("nothing like it");
+        dlg.dtpEnd.setValue(QDateTime(QDate(2001, 1, 1), QTime(0, 0)));
+        dlg.imgCancel.Click();
+    });
+
+    EXPECT_EQ(modVedivad::DialogResult, -1);
+    EXPECT_TRUE(forms::testing::shownMessages().empty());
+    EXPECT_EQ(openTitles(), QStringList({"first", "second"}));
+    EXPECT_FALSE(dialog->IsLoaded());
+}
+
+TEST_F(SearchAllTest, NoMatchClosesEveryWindowAndOpensNone)
+{
+    const qint64 work = db.addCategory("Work");
+    db.addNote(NoteRow{work, "first", "one"});
+    startProgram();
+    openCategory(0);
+    ASSERT_EQ(openTitles(), QStringList({"first"}));
+
+    searchTitle("absent");
+
+    EXPECT_EQ(openTitles(), QStringList());
+    EXPECT_EQ(forms::testing::shownMessages().size(), 1u);
+}
+
+TEST_F(SearchAllTest, WordsMatchLiterally)
+{
+    const qint64 work = db.addCategory("Work");
+    for (const char* title : {"50%", "500", R"(a"b)", "ab", "a_b", "axb", "[x]", "x"})
+        db.addNote(NoteRow{work, title, "body"});
+    startProgram();
+
+    const struct {
+        QString words;
+        QStringList found;
+    } cases[] = {
+        {"50%", {"50%"}},
+        {R"(a"b)", {R"(a"b)"}},
+        {"a_b", {"a_b"}},
+        {"[x]", {"[x]"}},
+    };
+    for (const auto& c : cases) {
+        searchTitle(c.words);
+        EXPECT_EQ(openTitles(), c.found) << c.words.toStdString();
+    }
+    EXPECT_TRUE(forms::testing::guardedErrors().empty());
+}
+
+TEST_F(SearchAllTest, TheTitleTakes255CharactersAndKeysNeitherConfirmNorCancel)
+{
+    startProgram();
+    searchFromMenu([](frmSearch& dlg) {
+        QTest::keyClicks(dlg.txtTitle.widget(), QString(256, u'x'));
+        EXPECT_EQ(dlg.txtTitle.Text().size(), 255);
+        QTest::keyClick(dlg.txtTitle.widget(), Qt::Key_Return);
+        QTest::keyClick(dlg.txtTitle.widget(), Qt::Key_Escape);
+        EXPECT_TRUE(dlg.Visible());
+        EXPECT_EQ(modVedivad::DialogResult, -1);
+        dlg.imgCancel.Click();
+    });
+    EXPECT_FALSE(dialog->IsLoaded());
+}
+
+} // namespace
