@@ -36,6 +36,8 @@ public:
     void RollbackTrans();
 
 private:
+    Connection& connection();   // opened at first use
+
     QString m_connectionString;
     QString m_recordSource;
     std::shared_ptr<Connection> m_connection;

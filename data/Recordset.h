@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Snapshot.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -26,12 +28,24 @@ public:
     void Update();   // stores the new row, or the changed fields of the current row (UPDATE)
     void Delete();   // deletes the current row
 
-    // Used by DataControl::Refresh().
-    void reset(std::shared_ptr<Connection> connection, const QString& table,
-               QVector<QString> columns, QVector<QVector<QVariant>> rows);
+    // Used by DataControl::Refresh(): the new result, standing on its first row. Without a
+    // connection the recordset is closed, and every use of it is an error.
+    void reset(std::shared_ptr<Connection> connection, Snapshot snapshot);
 
 private:
-    // implementation state: chosen by the data engine
+    void requireOpen() const;
+    const Cell* currentRow() const;   // throws at EOF and on a deleted row
+    int column(const QString& name) const;
+    void storePendingChanges();   // moving off an edited row stores it, as ADO does
+    void setCell(qsizetype row, int column, const QVariant& stored);
+
+    std::shared_ptr<Connection> m_connection;
+    Snapshot m_snapshot;
+    QVector<bool> m_deleted;   // per row
+    qsizetype m_position = 0;
+    long m_liveRows = 0;
+    bool m_adding = false;   // the current row is new, not stored yet
+    QVector<std::pair<int, QVariant>> m_pending;   // fields set on the current row, as stored
 };
 
 } // namespace data

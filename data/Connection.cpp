@@ -1,0 +1,356 @@
+#include "data/Connection.h"
+
+#include "data/DataError.h"
+#include "data/JetLike.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace data {
+
+namespace {
+
+constexpr int BusyTimeoutSeconds = 5;
+constexpr qsizetype MaxCachedStatements = 64;
+
+[[noreturn]] void refuse(const QString& description)
+{
+    throw DataError(description.toStdString());
+}
+
+// Leaves a cached statement ready for its next use, whatever happened.
+struct ResetOnExit {
+    sqlite3_stmt* statement;
+    ~ResetOnExit()
+    {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+    }
+};
+
+Column::Kind kindOf(const QString& declaredType, int& maxLength)
+{
+    const QString type = declaredType.toUpper();
+    maxLength = 0;
+    if (type.contains(u"INT"))
+        return Column::Kind::Integer;
+    if (type.contains(u"DATE") || type.contains(u"TIME"))
+        return Column::Kind::Date;
+    if (type.contains(u"CHAR") || type.contains(u"TEXT") || type.contains(u"CLOB")) {
+        const qsizetype open = type.indexOf(u'(');
+        if (open >= 0)
+            maxLength = type.mid(open + 1, type.indexOf(u')', open) - open - 1).trimmed().toInt();
+        return Column::Kind::Text;
+    }
+    return Column::Kind::Other;
+}
+
+} // namespace
+
+Connection::Connection(const QString& path) : m_path(path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        refuse(QStringLiteral("The database file \"%1\" was not found. Vedivad never creates it: make an empty one with vedivad-mkdb, or put your Vedivad.mdb there.").arg(path));
+    if (!info.isFile())
+        refuse(QStringLiteral("\"%1\" is not a file, so it cannot be the Vedivad database.").arg(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        refuse(QStringLiteral("The database file \"%1\" cannot be read: %2.").arg(path, file.errorString()));
+    const QByteArray head = file.read(100);
+    if (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB")
+        refuse(QStringLiteral("The file \"%1\" is an Access (Jet) database. Vedivad keeps its notes in an SQLite database of this name: move that file away and make a new database with vedivad-mkdb.").arg(path));
+    if (!head.startsWith(QByteArray("SQLite format 3\0", 16)))
+        refuse(QStringLiteral("The file \"%1\" is not a Vedivad database (it is not an SQLite database file). Move it away and make a new database with vedivad-mkdb.").arg(path));
+
+    // Read-write, never create: the file was there a moment ago and must still be.
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+    try {
+        if (rc != SQLITE_OK)
+            fail(rc, QStringLiteral("Could not open the database"));
+        if (sqlite3_db_readonly(m_db, "main") == 1)
+            refuse(QStringLiteral("The database file \"%1\" cannot be written. Check the permissions of the file and of its folder.").arg(path));
+        // A double-quoted text is an identifier, never a string: a slip of translation fails loudly.
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+        sqlite3_busy_timeout(m_db, BusyTimeoutSeconds * 1000);
+        RegisterJetLike(m_db);
+        executeSimple("PRAGMA journal_mode=WAL", QStringLiteral("Could not open the database"));
+        executeSimple("PRAGMA synchronous=FULL", QStringLiteral("Could not open the database"));
+    } catch (...) {
+        sqlite3_close_v2(m_db);
+        throw;
+    }
+}
+
+Connection::~Connection()
+{
+    for (sqlite3_stmt* statement : std::as_const(m_statements))
+        sqlite3_finalize(statement);
+    sqlite3_close_v2(m_db);
+}
+
+void Connection::fail(int rc, const QString& doing) const
+{
+    const QString detail = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    QString reason;
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        reason = QStringLiteral("the database file \"%1\" is locked by another program (waited %2 seconds). Close the program that holds it and try again.")
+                     .arg(m_path)
+                     .arg(BusyTimeoutSeconds);
+        break;
+    case SQLITE_NOTADB:
+        reason = QStringLiteral("the file \"%1\" is not a Vedivad database (%2).").arg(m_path, detail);
+        break;
+    case SQLITE_CORRUPT:
+        reason = QStringLiteral("the database file \"%1\" is damaged (%2). Restore it from a backup.").arg(m_path, detail);
+        break;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        reason = QStringLiteral("the database file \"%1\" cannot be written (%2). Check the permissions of the file and of its folder.").arg(m_path, detail);
+        break;
+    case SQLITE_FULL:
+        reason = QStringLiteral("the disk that holds the database file \"%1\" is full.").arg(m_path);
+        break;
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR:
+        reason = QStringLiteral("the database file \"%1\" cannot be read or written (%2).").arg(m_path, detail);
+        break;
+    case SQLITE_CONSTRAINT:
+        reason = QStringLiteral("a value does not fit its field in the database file \"%1\" (%2).").arg(m_path, detail);
+        break;
+    default:
+        reason = QStringLiteral("%1 (database file \"%2\").").arg(detail, m_path);
+    }
+    refuse(doing + QStringLiteral(": ") + reason);
+}
+
+void Connection::executeSimple(const char* sql, const QString& doing)
+{
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc, doing);
+}
+
+sqlite3_stmt* Connection::prepare(const QByteArray& sql)
+{
+    if (sqlite3_stmt* cached = m_statements.value(sql))
+        return cached;
+    if (m_statements.size() >= MaxCachedStatements) {
+        for (sqlite3_stmt* statement : std::as_const(m_statements))
+            sqlite3_finalize(statement);
+        m_statements.clear();
+    }
+    sqlite3_stmt* statement = nullptr;
+    const int rc = sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc, QStringLiteral("Could not run the statement %1").arg(QString::fromUtf8(sql)));
+    m_statements.insert(sql, statement);
+    return statement;
+}
+
+void Connection::bind(sqlite3_stmt* statement, const QVector<QVariant>& parameters)
+{
+    for (int i = 0; i < parameters.size(); ++i) {
+        const QVariant& value = parameters[i];
+        int rc = SQLITE_OK;
+        switch (value.typeId()) {
+        case QMetaType::UnknownType:
+            rc = sqlite3_bind_null(statement, i + 1);
+            break;
+        case QMetaType::LongLong:
+            rc = sqlite3_bind_int64(statement, i + 1, value.toLongLong());
+            break;
+        case QMetaType::Double:
+            rc = sqlite3_bind_double(statement, i + 1, value.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            rc = sqlite3_bind_blob64(statement, i + 1, bytes.constData(), bytes.size(), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray text = value.toString().toUtf8();
+            rc = sqlite3_bind_text64(statement, i + 1, text.constData(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        }
+        }
+        if (rc != SQLITE_OK)
+            fail(rc, QStringLiteral("Could not pass a value to the database"));
+    }
+}
+
+std::shared_ptr<const Table> Connection::table(const QString& name)
+{
+    const QString key = name.toLower();
+    if (const auto known = m_tables.value(key))
+        return known;
+
+    auto table = std::make_shared<Table>();
+    table->file = m_path;
+    {
+        sqlite3_stmt* statement = prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
+        ResetOnExit reset{statement};
+        bind(statement, {name});
+        const int rc = sqlite3_step(statement);
+        if (rc == SQLITE_DONE)
+            refuse(QStringLiteral("The database file \"%1\" has no table %2: it is not a Vedivad database, or it is damaged. Make a new database with vedivad-mkdb.").arg(m_path, name));
+        if (rc != SQLITE_ROW)
+            fail(rc, QStringLiteral("Could not read the tables of the database"));
+        table->name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    }
+    {
+        sqlite3_stmt* statement = prepare("PRAGMA table_info(" + QuoteIdentifier(table->name) + ")");
+        ResetOnExit reset{statement};
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            Column column;
+            column.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
+            column.kind = kindOf(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 2))), column.maxLength);
+            table->columns.append(column);
+        }
+        if (rc != SQLITE_DONE)
+            fail(rc, QStringLiteral("Could not read the fields of table %1").arg(table->name));
+    }
+    table->keyColumn = table->columnIndex(u"UniqueID");
+    if (table->keyColumn < 0)
+        refuse(QStringLiteral("The table %1 of the database file \"%2\" has no field UniqueID: it is not a Vedivad database.").arg(table->name, m_path));
+    m_tables.insert(key, table);
+    return table;
+}
+
+Snapshot Connection::read(sqlite3_stmt* statement, const std::shared_ptr<const Table>& table, const QString& doing)
+{
+    ResetOnExit reset{statement};
+    const int columns = int(table->columns.size());
+    if (sqlite3_column_count(statement) != columns)
+        refuse(QStringLiteral("The fields of table %1 in the database file \"%2\" changed while Vedivad was running. Start Vedivad again.").arg(table->name, m_path));
+    Snapshot snapshot;
+    snapshot.table = table;
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        for (int i = 0; i < columns; ++i) {
+            Cell cell;
+            switch (sqlite3_column_type(statement, i)) {
+            case SQLITE_INTEGER:
+                cell.type = Cell::Type::Integer;
+                cell.integer = sqlite3_column_int64(statement, i);
+                break;
+            case SQLITE_FLOAT:
+                cell.type = Cell::Type::Real;
+                cell.real = sqlite3_column_double(statement, i);
+                break;
+            case SQLITE_TEXT: {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+                cell = snapshot.store(Cell::Type::Text, text, sqlite3_column_bytes(statement, i));
+                break;
+            }
+            case SQLITE_BLOB: {
+                const auto* blob = static_cast<const char*>(sqlite3_column_blob(statement, i));
+                cell = snapshot.store(Cell::Type::Blob, blob, sqlite3_column_bytes(statement, i));
+                break;
+            }
+            default:
+                break;
+            }
+            snapshot.cells.append(cell);
+        }
+    }
+    if (rc != SQLITE_DONE)
+        fail(rc, doing);
+    return snapshot;
+}
+
+Snapshot Connection::select(const JetSelect& statement)
+{
+    const auto table = this->table(statement.table);
+    for (const QString& field : statement.fields) {
+        if (table->columnIndex(field) < 0)
+            refuse(QStringLiteral("The field [%1] is not in table %2 of the database file \"%3\".").arg(field, table->name, m_path));
+    }
+    QByteArray sql = "SELECT * FROM " + QuoteIdentifier(table->name);
+    if (!statement.where.isEmpty())
+        sql += " WHERE " + statement.where;
+    // Jet returns rows in the order they were added.
+    sql += " ORDER BY " + QuoteIdentifier(table->columns[table->keyColumn].name);
+    sqlite3_stmt* prepared = prepare(sql);
+    bind(prepared, statement.parameters);
+    return read(prepared, table, QStringLiteral("Could not read table %1").arg(table->name));
+}
+
+Snapshot Connection::selectRow(const std::shared_ptr<const Table>& table, qint64 uniqueId)
+{
+    sqlite3_stmt* prepared = prepare("SELECT * FROM " + QuoteIdentifier(table->name) + " WHERE " + QuoteIdentifier(table->columns[table->keyColumn].name) + " = ?");
+    bind(prepared, {uniqueId});
+    return read(prepared, table, QStringLiteral("Could not read table %1").arg(table->name));
+}
+
+int Connection::execute(const QByteArray& sql, const QVector<QVariant>& parameters)
+{
+    sqlite3_stmt* statement = prepare(sql);
+    ResetOnExit reset{statement};
+    bind(statement, parameters);
+    const int rc = sqlite3_step(statement);
+    if (rc != SQLITE_DONE)
+        fail(rc, QStringLiteral("Could not store the changes"));
+    return sqlite3_changes(m_db);
+}
+
+qint64 Connection::lastInsertId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+void Connection::transaction(const std::function<void()>& body)
+{
+    if (m_inTransaction) {
+        // Only this write is undone when it fails; the open transaction goes on.
+        executeSimple("SAVEPOINT write", QStringLiteral("Could not start writing to the database"));
+        try {
+            body();
+            executeSimple("RELEASE write", QStringLiteral("Could not store the changes"));
+        } catch (...) {
+            sqlite3_exec(m_db, "ROLLBACK TO write; RELEASE write", nullptr, nullptr, nullptr);
+            throw;
+        }
+        return;
+    }
+    executeSimple("BEGIN IMMEDIATE", QStringLiteral("Could not start writing to the database"));
+    try {
+        body();
+        executeSimple("COMMIT", QStringLiteral("Could not store the changes"));
+    } catch (...) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void Connection::begin()
+{
+    if (m_inTransaction)
+        refuse(QStringLiteral("A transaction is already open on the database file \"%1\".").arg(m_path));
+    executeSimple("BEGIN IMMEDIATE", QStringLiteral("Could not start a transaction"));
+    m_inTransaction = true;
+}
+
+void Connection::commit()
+{
+    if (!m_inTransaction)
+        refuse(QStringLiteral("There is no transaction to commit on the database file \"%1\".").arg(m_path));
+    executeSimple("COMMIT", QStringLiteral("Could not store the changes"));
+    m_inTransaction = false;
+}
+
+void Connection::rollback()
+{
+    if (!m_inTransaction)
+        refuse(QStringLiteral("There is no transaction to roll back on the database file \"%1\".").arg(m_path));
+    m_inTransaction = false;
+    // A failed write may already have ended the transaction inside SQLite.
+    if (!sqlite3_get_autocommit(m_db))
+        executeSimple("ROLLBACK", QStringLiteral("Could not undo the changes"));
+}
+
+} // namespace data

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "data/JetSql.h"
+#include "data/Snapshot.h"
+
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace data {
+
+// One connection to a Vedivad database file. Opening checks that the file is there and is
+// an SQLite database (never creating it), and sets WAL, synchronous FULL and a busy timeout.
+class Connection {
+public:
+    explicit Connection(const QString& path);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    const QString& path() const { return m_path; }
+
+    // The table's fields, read once per connection; throws when the table is missing.
+    std::shared_ptr<const Table> table(const QString& name);
+
+    // Runs a translated SELECT and reads every row, in UniqueID order.
+    Snapshot select(const JetSelect& statement);
+    // The one row with this UniqueID (empty snapshot when there is none).
+    Snapshot selectRow(const std::shared_ptr<const Table>& table, qint64 uniqueId);
+
+    // Runs a statement that returns no rows; returns the number of rows it changed.
+    int execute(const QByteArray& sql, const QVector<QVariant>& parameters);
+    qint64 lastInsertId() const;
+
+    // Runs body as one write: committed when body returns (within an open transaction, kept
+    // for its commit), undone when it throws.
+    void transaction(const std::function<void()>& body);
+
+    // A transaction spanning several writes, opened and closed by the program.
+    void begin();
+    void commit();
+    void rollback();
+
+    // A DataError for the failure rc of the connection, described for a person.
+    [[noreturn]] void fail(int rc, const QString& doing) const;
+
+private:
+    sqlite3_stmt* prepare(const QByteArray& sql);
+    void bind(sqlite3_stmt* statement, const QVector<QVariant>& parameters);
+    Snapshot read(sqlite3_stmt* statement, const std::shared_ptr<const Table>& table, const QString& doing);
+    void executeSimple(const char* sql, const QString& doing);
+
+    QString m_path;
+    sqlite3* m_db = nullptr;
+    bool m_inTransaction = false;   // begin() was called
+    QHash<QString, std::shared_ptr<const Table>> m_tables;   // by lower-case name
+    QHash<QByteArray, sqlite3_stmt*> m_statements;            // prepared once, reused
+};
+
+} // namespace data

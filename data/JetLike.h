@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+struct sqlite3;
+
+namespace data {
+
+// A LIKE pattern in Jet's ANSI-92 form: % any run of characters, _ one character,
+// [abc] [a-z] one of a set, [!abc] one not in it; [%] [_] [[] match the character itself.
+// Comparison ignores case beyond ASCII (ä matches Ä).
+class LikePattern {
+public:
+    // Throws DataError on a malformed pattern (an unclosed or empty [ ]).
+    explicit LikePattern(QStringView pattern);
+
+    bool matches(const char* utf8, qsizetype size) const;
+
+private:
+    struct Element {
+        enum class Kind { Any, One, Char, Set };
+        explicit Element(Kind k, char32_t c = 0) : kind(k), ch(c) {}
+
+        Kind kind;
+        char32_t ch;
+        bool negated = false;
+        std::vector<std::pair<char32_t, char32_t>> ranges;
+
+        bool accepts(char32_t c) const;
+    };
+    std::vector<Element> m_elements;
+};
+
+// Registers jet_like(value, pattern) on a connection: true when the text value matches, NULL
+// when the value is NULL.
+void RegisterJetLike(sqlite3* db);
+
+} // namespace data

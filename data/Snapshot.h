@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+#include <memory>
+
+namespace data {
+
+// A field of a table as the engine sees it: its declared kind decides how values are
+// checked on the way in and converted on the way out.
+struct Column {
+    enum class Kind { Integer, Date, Text, Other };
+    QString name;
+    Kind kind = Kind::Other;
+    int maxLength = 0;   // characters, 0 when unlimited
+};
+
+struct Table {
+    QString file;   // the database file, for descriptions of errors
+    QString name;
+    QVector<Column> columns;
+    int keyColumn = -1;   // UniqueID
+
+    int columnIndex(QStringView name) const;   // case-insensitive, -1 when absent
+};
+
+// One value as SQLite returned it; text and blobs live in the snapshot's byte store, so a
+// result of many rows costs no allocation per value.
+struct Cell {
+    enum class Type : unsigned char { Null, Integer, Real, Text, Blob };
+    Type type = Type::Null;
+    qint64 integer = 0;
+    double real = 0;
+    qsizetype offset = 0;
+    qsizetype size = 0;
+};
+
+// The rows of one result, row after row, each of table->columns.size() cells.
+struct Snapshot {
+    std::shared_ptr<const Table> table;
+    QVector<Cell> cells;
+    QByteArray bytes;
+
+    qsizetype rowCount() const;
+    Cell* row(qsizetype index);
+    const Cell* row(qsizetype index) const;
+    // Stores a text or blob value in the byte store and returns its cell.
+    Cell store(Cell::Type type, const char* data, qsizetype size);
+    // Overwrites row `index` with row `fromRow` of another snapshot of the same table.
+    void copyRow(qsizetype index, const Snapshot& from, qsizetype fromRow);
+};
+
+} // namespace data

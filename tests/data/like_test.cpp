@@ -1,0 +1,76 @@
+// Jet's ANSI-92 LIKE, case-insensitive beyond ASCII.
+#include "tests/data/DataTest.h"
+
+#include "data/JetLike.h"
+
+namespace {
+
+using datatest::errorOf;
+using datatest::uniqueIds;
+
+TEST(LikePattern, MatchesAsJetDoes)
+{
+    const struct {
+        const char* pattern;
+        const char* text;
+        bool matches;
+    } cases[] = {
+        {"%", "", true},
+        {"%%", "", true},
+        {"%meet%", "Team meeting", true},
+        {"%tin", "meeting", false},
+        {"%ting", "meeting", true},
+        {"MEETING", "meeting", true},
+        {"meet", "meeting", false},
+        {"a_c", "abc", true},
+        {"a_c", "ac", false},
+        {"_", "é", true},
+        {"__", "é", false},
+        {"[abc]x", "bx", true},
+        {"[abc]x", "dx", false},
+        {"[!abc]x", "dx", true},
+        {"[!abc]x", "ax", false},
+        {"[a-f]1", "c1", true},
+        {"[a-f]1", "C1", true},
+        {"[a-f]1", "g1", false},
+        {"[!a-f]1", "g1", true},
+        {"100[%]", "100%", true},
+        {"100[%]", "1000", false},
+        {"a[_]b", "a_b", true},
+        {"a[_]b", "axb", false},
+        {"[[]x]", "[x]", true},
+        {"x]", "x]", true},
+        {"[!]", "!", true},
+        {"%ä%", "BÄR", true},
+        {"%Ä%", "bär", true},
+        {"[à-ä]", "Ã", true},
+        {"ü", "u", false},
+        {"%€%", "cost 5€", true},
+        {"%a%b%", "xaxxbx", true},
+        {"%a%b%", "xbxxax", false},
+        {"%aab", "aaab", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(data::LikePattern(QString::fromUtf8(c.pattern)).matches(c.text, qsizetype(strlen(c.text))), c.matches)
+            << c.pattern << " LIKE " << c.text;
+}
+
+TEST(LikePattern, MalformedPatternsAreErrors)
+{
+    for (const char* pattern : {"[abc", "%[", "[]", "[!", "[z-a]"})
+        EXPECT_TRUE(errorOf([&] { data::LikePattern{QString::fromUtf8(pattern)}; }).startsWith("Invalid pattern string")) << pattern;
+}
+
+class LikeStatementTest : public datatest::DataTest {};
+
+TEST_F(LikeStatementTest, EmptyPatternMatchesEmptyTextButNotNull)
+{
+    const qint64 empty = db.addNote({1, "empty", ""});
+    const qint64 none = db.addNote({1, "none", ""});
+    const qint64 umlaut = db.addNote({1, "Bär", "ÄRGER"});
+    db.exec("UPDATE tblVedivad SET Body = NULL WHERE UniqueID = " + QString::number(none));
+    EXPECT_EQ(uniqueIds(control, R"(SELECT * FROM [tblVedivad] WHERE ( [Body] LIKE "%%" ))"), (QVector<qint64>{empty, umlaut}));
+    EXPECT_EQ(uniqueIds(control, R"(SELECT * FROM [tblVedivad] WHERE ( [Body] LIKE "%ärg%" ) AND ( [Title] LIKE "%BÄ%" ))"), (QVector<qint64>{umlaut}));
+}
+
+} // namespace

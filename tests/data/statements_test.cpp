@@ -1,0 +1,130 @@
+// The SQL texts the program issues, the worked search statements, and what falls outside them.
+#include "tests/data/DataTest.h"
+
+#include "data/JetDate.h"
+
+namespace {
+
+using datatest::errorOf;
+using datatest::uniqueIds;
+
+class StatementsTest : public datatest::DataTest {
+protected:
+    void SetUp() override
+    {
+        work = db.addCategory("Work");
+        home = db.addCategory("Home");
+        const auto at = [](int month, int day, int hour, int minute) { return QDateTime(QDate(2008, month, day), QTime(hour, minute)); };
+        meeting = db.addNote({work, "Meeting notes", "call the bank", at(2, 28, 9, 0)});
+        tax = db.addNote({work, "Tax return", "phone the bank about the loan", at(3, 1, 17, 30)});
+        shopping = db.addNote({home, "Shopping", "milk, PHONE charger", at(3, 2, 0, 0)});
+        taxNotes = db.addNote({home, "notes on TAX", "", at(3, 5, 12, 0)});
+    }
+
+    qint64 work = 0, home = 0, meeting = 0, tax = 0, shopping = 0, taxNotes = 0;
+};
+
+TEST_F(StatementsTest, EverySqlTextOfTheProgramReturnsItsRows)
+{
+    const struct {
+        QString sql;
+        QVector<qint64> ids;
+    } cases[] = {
+        {"SELECT * FROM [tblCat]", {work, home}},
+        {"SELECT * FROM [tblVedivad] WHERE [CatID] = " + QString::number(home), {shopping, taxNotes}},
+        {"SELECT * FROM [tblVedivad] WHERE [UniqueID] = " + QString::number(tax), {tax}},
+        {"SELECT * FROM [tblCat] WHERE [UniqueID] = " + QString::number(home), {home}},
+        {"SELECT * FROM [tblVedivad] WHERE [UniqueID] = 999", {}},
+        {"SELECT * FROM [tblVedivad]", {meeting, tax, shopping, taxNotes}},
+        // The worked statements of the search.
+        {R"(SELECT * FROM [tblVedivad] WHERE ( [Title] LIKE "%meeting%" OR [Title] LIKE "%notes%" ))", {meeting, taxNotes}},
+        {R"(SELECT * FROM [tblVedivad] WHERE [DateID] >= #3/1/2008# AND ( [Body] LIKE "%phone%" ))", {tax, shopping}},
+        {"SELECT * FROM [tblVedivad] WHERE [DateID] >= #" + data::DateText(QDateTime(QDate(2008, 2, 1), QTime(0, 0))) + "# AND [DateID] <= #" +
+             data::DateText(QDateTime(QDate(2008, 3, 31), QTime(0, 0))) +
+             R"(# AND ( [Title] LIKE "%tax%" ) AND ( [Body] LIKE "%bank%" OR [Body] LIKE "%loan%" ))",
+         {tax}},
+        // An empty word of the search matches every title that is not NULL.
+        {R"(SELECT * FROM [tblVedivad] WHERE ( [Title] LIKE "%a%" OR [Title] LIKE "%%" OR [Title] LIKE "%b%" ))", {meeting, tax, shopping, taxNotes}},
+        // Keywords in any case, bare names, single quotes with a doubled quote.
+        {"select * from tblVedivad where CatID = " + QString::number(work) + " and Body like 'phone%'", {tax}},
+        {R"(SELECT * FROM [tblVedivad] WHERE [Body] LIKE "%""%" OR [Body] LIKE '%''%')", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(uniqueIds(control, c.sql), c.ids) << c.sql.toStdString();
+}
+
+TEST_F(StatementsTest, RowsComeInUniqueIdOrderWhateverIndexServesTheQuery)
+{
+    db.exec("CREATE INDEX byDate ON tblVedivad (DateID DESC)");
+    EXPECT_EQ(uniqueIds(control, "SELECT * FROM [tblVedivad] WHERE [DateID] >= #1/1/2008#"), (QVector<qint64>{meeting, tax, shopping, taxNotes}));
+}
+
+TEST_F(StatementsTest, ANoteStoredLateInADayIsBeforeTheEndOfThatDay)
+{
+    // tax is stored at 17:30 on 3/1/2008.
+    const struct {
+        QString condition;
+        QVector<qint64> ids;
+    } cases[] = {
+        {"[DateID] <= #3/1/2008#", {meeting}},
+        {"[DateID] >= #3/1/2008#", {tax, shopping, taxNotes}},
+        {"[DateID] = #3/1/2008 5:30:00 PM#", {tax}},
+        {"[DateID] = #3/1/2008 5:30 pm#", {tax}},
+        {"[DateID] = #3/1/2008 17:30#", {tax}},
+        {"[DateID] = #03/01/2008 17:30:00#", {tax}},
+        {"[DateID] = #2008-03-01 17:30:00#", {tax}},
+        {"[DateID] = #3/2/2008 12:00:00 AM#", {shopping}},
+        {"[DateID] = #2008-3-2#", {shopping}},
+        {"[DateID] < #3/5/2008 12:00:00 PM# AND [DateID] > #2/28/2008 9:00:00 AM#", {tax, shopping}},
+        {"[DateID] <> #3/2/2008#", {meeting, tax, taxNotes}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(uniqueIds(control, "SELECT * FROM [tblVedivad] WHERE " + c.condition), c.ids) << c.condition.toStdString();
+}
+
+TEST_F(StatementsTest, TextsOutsideTheProgramsShapesAreErrorsThatSayWhy)
+{
+    const struct {
+        QString sql;
+        QString says;
+    } cases[] = {
+        {"DELETE FROM [tblCat]", "SELECT expected"},
+        {"SELECT Name FROM [tblCat]", "\"*\" expected"},
+        {"SELECT * FROM [tblCat", "[ at position 15 is not closed"},
+        {"SELECT * FROM [tblCat] ORDER BY [Name]", "WHERE expected"},
+        {"SELECT * FROM [tblCat] WHERE [UniqueID] = 1;", "unexpected character \";\""},
+        {R"(SELECT * FROM [tblVedivad] WHERE [Title] LIKE "%a)", "quote \" at position 47 is not closed"},
+        {R"(SELECT * FROM [tblVedivad] WHERE ( [Title] LIKE "%a"b%" ))", "unexpected character \"%\""},
+        {"SELECT * FROM [tblVedivad] WHERE [DateID] >= #3/1/2008", "# at position 46 is not closed"},
+        {"SELECT * FROM [tblVedivad] WHERE [DateID] >= #2/30/2008#", "#2/30/2008# at position 46 is not a valid date"},
+        {"SELECT * FROM [tblVedivad] WHERE [DateID] >= #13/1/2008#", "not a valid date"},
+        {"SELECT * FROM [tblVedivad] WHERE [DateID] >= #3/1/2008 25:00#", "not a valid date"},
+        {"SELECT * FROM [tblVedivad] WHERE [DateID] >= #3/1/2008 13:00 PM#", "not a valid date"},
+        {"SELECT * FROM [tblVedivad] WHERE [DateID] >= #yesterday#", "not a valid date"},
+        {R"(SELECT * FROM [tblVedivad] WHERE [Title] = "x")", "a number or a #date# expected"},
+        {"SELECT * FROM [tblVedivad] WHERE ( [CatID] = 1", "\")\" expected, found the end of the text"},
+        {"SELECT * FROM [tblVedivad] WHERE [CatID] = ", "found the end of the text"},
+        {"SELECT * FROM [tblVedivad] WHERE [CatID] = 99999999999999999999", "not a whole number"},
+        {R"(SELECT * FROM [tblVedivad] WHERE [Title] LIKE "[abc")", "Invalid pattern string \"[abc\""},
+        {"", "SELECT expected, found the end of the text"},
+    };
+    for (const auto& c : cases) {
+        control.setRecordSource(c.sql);
+        const QString error = errorOf([&] { control.Refresh(); });
+        EXPECT_TRUE(error.contains(c.says)) << c.sql.toStdString() << "\n  gave: " << error.toStdString();
+        EXPECT_TRUE(errorOf([&] { control.recordset().Eof(); }).contains("closed")) << "no result stands after a failed refresh";
+    }
+}
+
+TEST_F(StatementsTest, AFieldOrTableThatIsNotThereIsNamed)
+{
+    control.setRecordSource("SELECT * FROM [tblVedivad] WHERE [Colour] = 1");
+    EXPECT_TRUE(errorOf([&] { control.Refresh(); }).contains("The field [Colour] is not in table tblVedivad of the database file \"" + db.path()));
+    control.setRecordSource("SELECT * FROM [tblNotes]");
+    EXPECT_TRUE(errorOf([&] { control.Refresh(); }).contains("has no table tblNotes"));
+    control.setRecordSource("SELECT * FROM [tblCat]");
+    control.Refresh();
+    EXPECT_TRUE(errorOf([&] { control.recordset().Field("Colour"); }).contains("The field Colour is not in table tblCat"));
+}
+
+} // namespace
