@@ -64,8 +64,9 @@ Connection::Connection(const QString& path) : m_path(path)
     if (!head.startsWith(QByteArray("SQLite format 3\0", 16)))
         refuse(QStringLiteral("The file \"%1\" is not a Vedivad database (it is not an SQLite database file). Move it away and make a new database with vedivad-mkdb.").arg(path));
 
-    // Read-write, never create: the file was there a moment ago and must still be.
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+    // Read-write, never create: the file was there a moment ago and must still be. A connection
+    // is used by one thread only, so SQLite need not lock it on every call.
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     try {
         if (rc != SQLITE_OK)
             fail(rc, QStringLiteral("Could not open the database"));
@@ -78,6 +79,7 @@ Connection::Connection(const QString& path) : m_path(path)
         RegisterJetLike(m_db);
         executeSimple("PRAGMA journal_mode=WAL", QStringLiteral("Could not open the database"));
         executeSimple("PRAGMA synchronous=FULL", QStringLiteral("Could not open the database"));
+        executeSimple("PRAGMA mmap_size=268435456", QStringLiteral("Could not open the database"));
     } catch (...) {
         sqlite3_close_v2(m_db);
         throw;

@@ -5,7 +5,10 @@
 #include <QList>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <string>
 
 namespace data {
 
@@ -18,27 +21,78 @@ char32_t fold(char32_t c)
     return QChar::toCaseFolded(c);
 }
 
-// Decodes UTF-8 into case-folded code points; a malformed byte stands for itself.
-void decodeFolded(const unsigned char* s, qsizetype size, std::u32string& out)
+// The code point at s[i] and its length in bytes; a malformed byte stands for itself.
+char32_t decodeAt(const unsigned char* s, size_t size, size_t i, int& length)
 {
-    out.clear();
-    for (qsizetype i = 0; i < size;) {
+    const unsigned char b = s[i];
+    length = 1;
+    const int n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    if (n == 1 || i + n > size)
+        return b;
+    char32_t c = n == 4 ? b & 0x07 : n == 3 ? b & 0x0F : b & 0x1F;
+    for (int k = 1; k < n; ++k) {
+        if ((s[i + k] & 0xC0) != 0x80)
+            return b;
+        c = (c << 6) | (s[i + k] & 0x3F);
+    }
+    length = n;
+    return c;
+}
+
+// Writes c as UTF-8 at out and moves out past it.
+void encodeUtf8(char*& out, char32_t c)
+{
+    if (c < 0x80) {
+        *out++ = char(c);
+    } else if (c < 0x800) {
+        *out++ = char(0xC0 | (c >> 6));
+        *out++ = char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *out++ = char(0xE0 | (c >> 12));
+        *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        *out++ = char(0x80 | (c & 0x3F));
+    } else {
+        *out++ = char(0xF0 | (c >> 18));
+        *out++ = char(0x80 | ((c >> 12) & 0x3F));
+        *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        *out++ = char(0x80 | (c & 0x3F));
+    }
+}
+
+// The text case-folded, still UTF-8, so that a run of plain characters is found with memmem.
+void foldUtf8(const unsigned char* s, size_t size, std::string& folded)
+{
+    folded.resize(size * 2);   // folding grows a text by half at most (a two-byte letter may fold to three bytes)
+    char* out = folded.data();
+    for (size_t i = 0; i < size;) {
         const unsigned char b = s[i];
         if (b < 0x80) {
-            out.push_back(fold(b));
+            *out++ = char(b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b);
             ++i;
             continue;
         }
-        const int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-        char32_t c = length == 4 ? b & 0x07 : length == 3 ? b & 0x0F : b & 0x1F;
-        bool valid = length > 1 && i + length <= size;
-        for (int k = 1; valid && k < length; ++k) {
-            valid = (s[i + k] & 0xC0) == 0x80;
-            c = (c << 6) | (s[i + k] & 0x3F);
-        }
-        out.push_back(valid ? fold(c) : char32_t(b));
-        i += valid ? length : 1;
+        int length = 1;
+        const char32_t c = decodeAt(s, size, i, length);
+        if (length == 1)
+            *out++ = char(b);
+        else
+            encodeUtf8(out, fold(c));
+        i += length;
     }
+    folded.resize(size_t(out - folded.data()));
+}
+
+// The folded form of the text last matched: the terms of a search test one field against
+// several patterns in a row, and fold it once.
+const std::string& foldedText(const char* utf8, qsizetype size)
+{
+    thread_local std::string lastText;
+    thread_local std::string folded;
+    if (size_t(size) != lastText.size() || std::memcmp(utf8, lastText.data(), size_t(size)) != 0) {
+        lastText.assign(utf8, size_t(size));
+        foldUtf8(reinterpret_cast<const unsigned char*>(utf8), size_t(size), folded);
+    }
+    return folded;
 }
 
 [[noreturn]] void invalidPattern(QStringView pattern, const char* why)
@@ -103,26 +157,85 @@ LikePattern::LikePattern(QStringView pattern)
             m_elements.emplace_back(Element::Kind::Char, fold(c));
         }
     }
+    // Runs of plain characters between %, the shape of every search term, are found directly.
+    m_literals = std::all_of(m_elements.begin(), m_elements.end(), [](const Element& e) { return e.kind != Element::Kind::One && e.kind != Element::Kind::Set; });
+    if (!m_literals || m_elements.empty())
+        return;
+    m_anchoredStart = m_elements.front().kind != Element::Kind::Any;
+    m_anchoredEnd = m_elements.back().kind != Element::Kind::Any;
+    std::string segment;
+    for (const Element& e : m_elements) {
+        if (e.kind == Element::Kind::Char) {
+            char bytes[4];
+            char* end = bytes;
+            encodeUtf8(end, e.ch);
+            segment.append(bytes, size_t(end - bytes));
+        } else if (!segment.empty()) {
+            m_segments.push_back(segment);
+            segment.clear();
+        }
+    }
+    if (!segment.empty())
+        m_segments.push_back(segment);
 }
 
 bool LikePattern::matches(const char* utf8, qsizetype size) const
 {
-    thread_local std::u32string text;
-    decodeFolded(reinterpret_cast<const unsigned char*>(utf8), size, text);
+    const std::string& text = foldedText(utf8, size);
+    return m_literals ? matchesLiterals(text) : matchesElements(text);
+}
 
+bool LikePattern::matchesLiterals(std::string_view text) const
+{
+    if (m_elements.empty())
+        return text.empty();
+    size_t from = 0, end = text.size();
+    size_t first = 0, last = m_segments.size();
+    if (m_anchoredStart) {
+        if (!text.starts_with(m_segments.front()))
+            return false;
+        from = m_segments.front().size();
+        first = 1;
+    }
+    if (m_anchoredEnd) {
+        if (last == first)   // the one segment stands at both ends
+            return from == end;
+        const std::string& tail = m_segments.back();
+        if (end - from < tail.size() || !text.ends_with(tail))
+            return false;
+        end -= tail.size();
+        --last;
+    }
+    for (size_t i = first; i < last; ++i) {
+        const std::string& segment = m_segments[i];
+        const void* found = memmem(text.data() + from, end - from, segment.data(), segment.size());
+        if (!found)
+            return false;
+        from = size_t(static_cast<const char*>(found) - text.data()) + segment.size();
+    }
+    return true;
+}
+
+bool LikePattern::matchesElements(std::string_view text) const
+{
     // Greedy match that backtracks to the last % only: linear in practice, never exponential.
-    const size_t none = size_t(-1);
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size(), none = size_t(-1);
     size_t p = 0, t = 0, starP = none, starT = 0;
-    while (t < text.size()) {
+    while (t < n) {
+        int length = 1;
+        const char32_t c = decodeAt(s, n, t, length);
         if (p < m_elements.size() && m_elements[p].kind == Element::Kind::Any) {
             starP = ++p;
             starT = t;
-        } else if (p < m_elements.size() && m_elements[p].accepts(text[t])) {
+        } else if (p < m_elements.size() && m_elements[p].accepts(c)) {
             ++p;
-            ++t;
+            t += length;
         } else if (starP != none) {
             p = starP;
-            t = ++starT;
+            decodeAt(s, n, starT, length);
+            starT += length;
+            t = starT;
         } else {
             return false;
         }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -29,7 +31,13 @@ private:
 
         bool accepts(char32_t c) const;
     };
+    bool matchesLiterals(std::string_view text) const;
+    bool matchesElements(std::string_view text) const;
+
     std::vector<Element> m_elements;
+    bool m_literals = false;   // only % and plain characters: matched as m_segments
+    bool m_anchoredStart = false, m_anchoredEnd = false;
+    std::vector<std::string> m_segments;   // case-folded UTF-8, between the %
 };
 
 // Registers jet_like(value, pattern) on a connection: true when the text value matches, NULL

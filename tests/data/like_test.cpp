@@ -15,6 +15,8 @@ TEST(LikePattern, MatchesAsJetDoes)
         const char* text;
         bool matches;
     } cases[] = {
+        {"", "", true},
+        {"", "x", false},
         {"%", "", true},
         {"%%", "", true},
         {"%meet%", "Team meeting", true},
@@ -49,6 +51,12 @@ TEST(LikePattern, MatchesAsJetDoes)
         {"%a%b%", "xaxxbx", true},
         {"%a%b%", "xbxxax", false},
         {"%aab", "aaab", true},
+        {"a%b", "ab", true},
+        {"a%b", "a", false},
+        {"ab%ba", "aba", false},
+        {"ab%ba", "abba", true},
+        {"%a%a%a%", "banana", true},
+        {"%a%a%a%a%", "banana", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(data::LikePattern(QString::fromUtf8(c.pattern)).matches(c.text, qsizetype(strlen(c.text))), c.matches)
