@@ -73,6 +73,15 @@ TEST(DatabaseFile, AnSqliteFileWithoutOurTablesOrFieldsSaysWhatIsMissing)
     control.Refresh();
     EXPECT_EQ(control.recordset().Field("Title"), QVariant(QString("x")));
     EXPECT_TRUE(errorOf([&] { control.recordset().Field("Body"); }).contains("The field Body is not in table tblVedivad"));
+
+    // The engine keeps the file in WAL mode, whatever made it.
+    ASSERT_EQ(sqlite3_open(dir.filePath("Vedivad.mdb").toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_stmt* mode = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &mode, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(mode), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal");
+    sqlite3_finalize(mode);
+    sqlite3_close(db);
 }
 
 class FieldValuesTest : public datatest::DataTest {

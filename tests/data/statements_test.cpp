@@ -127,4 +127,22 @@ TEST_F(StatementsTest, AFieldOrTableThatIsNotThereIsNamed)
     EXPECT_TRUE(errorOf([&] { control.recordset().Field("Colour"); }).contains("The field Colour is not in table tblCat"));
 }
 
+TEST(DateText, IsMonthDayYearWithATwelveHourTimeUnlessMidnight)
+{
+    const struct {
+        QDateTime value;
+        const char* text;
+    } cases[] = {
+        {QDateTime(QDate(2008, 3, 1), QTime(0, 0)), "3/1/2008"},
+        {QDateTime(QDate(2008, 3, 1), QTime(17, 30)), "3/1/2008 5:30:00 PM"},
+        {QDateTime(QDate(2008, 12, 31), QTime(0, 5, 9)), "12/31/2008 12:05:09 AM"},
+        {QDateTime(QDate(2008, 3, 1), QTime(12, 0)), "3/1/2008 12:00:00 PM"},
+        {QDateTime(QDate(2008, 3, 1), QTime(9, 7, 3)), "3/1/2008 9:07:03 AM"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(data::DateText(c.value), QString(c.text));
+        EXPECT_EQ(data::ParseDateText(data::DateText(c.value)), std::optional(c.value)) << c.text;
+    }
+}
+
 } // namespace
