@@ -270,8 +270,11 @@ int main()
     std::printf("The search finds %ld notes (plain sqlite3: %ld).\n", found, foundPlain);
     figures.push_back({"search: 3 body words only, every body read",
                        compare(11, [&] { found = runSearch(bodyOnly); }, [&] { foundPlain = plain.query(bodyOnlyPlain); }), "(no goal)"});
-    figures.push_back({"every note read, as before appending a note", compare(5, [&] { found = runSearch("SELECT * FROM [tblVedivad]"); }, [&] { foundPlain = plain.query("SELECT * FROM tblVedivad"); }), "(no goal)"});
     std::printf("The body-only search finds %ld notes (plain sqlite3, ASCII case only: %ld).\n\n", found, foundPlain);
+    // What adding a note costs first: its statement selects every note.
+    figures.push_back({"every note read (the add's statement)",
+                       compare(5, [&] { found = runSearch("SELECT * FROM [tblVedivad]"); }, [&] { foundPlain = plain.query("SELECT * FROM tblVedivad"); }),
+                       "(no goal)"});
 
     std::printf("%-46s %12s %14s %7s   %s\n", "figure", "engine ms", "sqlite3 ms", "ratio", "goal");
     for (const Figure& f : figures)
