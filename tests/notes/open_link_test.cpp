@@ -1,5 +1,8 @@
 #include "tests/notes/NotesTest.h"
 
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextCursor>
 #include <vector>
 
 using namespace notestest;
@@ -47,6 +50,25 @@ TEST_F(OpenLinkTest, DoubleClickHandsExactlyTheSelectedTextToTheOpener)
         EXPECT_EQ(note.txtBody.Text(), table[i].body);
         EXPECT_EQ(storedBody(ids[i]), table[i].body);
     }
+    EXPECT_TRUE(forms::testing::shownMessages().empty());
+}
+
+TEST_F(OpenLinkTest, RealDoubleClickOpensTheWordUnderThePointer)
+{
+    const QString body = "see http://example.com/a?b=1 now";
+    addNote(db.addCategory("Work"), "link", body, {0, 0, 3000, 6000});
+    startProgram();
+    openCategory(0);
+    auto* edit = qobject_cast<QPlainTextEdit*>(window(0).txtBody.widget());
+    ASSERT_NE(edit, nullptr);
+    QTextCursor inside(edit->document());
+    inside.setPosition(body.indexOf("example") + 2);
+
+    QTest::mouseDClick(edit->viewport(), Qt::LeftButton, {}, edit->cursorRect(inside).center());
+
+    ASSERT_EQ(shell::testing::shellCalls().size(), 1u);
+    EXPECT_EQ(shell::testing::shellCalls()[0].file, "http://example.com/a?b=1");
+    EXPECT_EQ(window(0).txtBody.Text(), body);
     EXPECT_TRUE(forms::testing::shownMessages().empty());
 }
 
