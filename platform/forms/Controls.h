@@ -9,6 +9,15 @@
 
 class QWidget;
 class QPixmap;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QListWidget;
+class QComboBox;
+class QCheckBox;
+class QDateTimeEdit;
+class QShortcut;
 
 namespace forms {
 
@@ -32,19 +41,31 @@ public:
     void setWidth(float twips);
     void setHeight(float twips);
     void setTabIndex(int index);   // tab order among the form's controls, 0 first
+    int TabIndex() const;          // -1 until set
     void setBackColor(uint32_t vbColor);
     bool Visible() const;
     void setVisible(bool on);
     void SetFocus();
     QWidget* widget() const;
+    // Where the focus enters and leaves the control in the tab order.
+    virtual QWidget* firstFocusWidget() const;
+    virtual QWidget* lastFocusWidget() const;
 
 protected:
     Control(Form& form, QWidget* widget);
+    // Runs a handler raised by the program's own property set: its errors go to the caller.
+    void raiseFromProgram(const std::function<void()>& handler);
+    // Runs a handler for the user's input, reported by Qt: through the error boundary.
+    void raiseFromUser(const std::function<void()>& handler);
 
 private:
+    void applyGeometry();
+
     Form& m_form;
     QPointer<QWidget> m_widget;
     float m_left = 0, m_top = 0, m_width = 0, m_height = 0;
+    int m_tabIndex = -1;
+    bool m_visible = true;
 };
 
 class Label : public Control {
@@ -53,6 +74,8 @@ public:
     QString Caption() const;
     void setCaption(const QString& caption);
     void setAlignmentCenter();
+private:
+    QLabel* m_label;
 };
 
 class TextBox : public Control {
@@ -71,6 +94,18 @@ public:
 
     std::function<void()> Change;
     std::function<void()> DblClick;      // after the platform has selected the word under the pointer
+
+private:
+    void edited();
+    void enforceMaxLength();
+    void doubleClicked(int position);
+
+    QLineEdit* m_line = nullptr;
+    QPlainTextEdit* m_plain = nullptr;
+    int m_maxLength;
+    QString m_text;                      // the text as the last Change left it
+    bool m_settingText = false;
+    int m_editStart = 0, m_editEnd = 0;  // the last edit in a multi-line box
 };
 
 class CommandButton : public Control {
@@ -81,6 +116,9 @@ public:
     void setDefault(bool on);
     void Click();                        // as a user's click
     std::function<void()> onClick;
+private:
+    QPushButton* m_button;
+    QShortcut* m_defaultKeys = nullptr;  // Enter and Return anywhere on the form
 };
 
 class ListBox : public Control {
@@ -92,6 +130,8 @@ public:
     QString List(int index) const;       // empty text outside the list
     int ListIndex() const;               // -1: none selected
     void setListIndex(int index);
+private:
+    QListWidget* m_list;
 };
 
 // A drop-down combo box with an editable text part. Editing the text part clears the
@@ -106,7 +146,10 @@ public:
     int ListIndex() const;
     void setListIndex(int index);        // -1 clears the selection and the text part
     QString Text() const;
-    void setText(const QString& text);
+    void setText(const QString& text);   // as an edit of the text part
+private:
+    QComboBox* m_combo;
+    int m_listIndex = -1;
 };
 
 // A picture that acts as a button: clicking the picture is clicking the button.
@@ -117,6 +160,8 @@ public:
     void setStretch(bool on);
     void Click();                        // as a user's click
     std::function<void()> onClick;
+private:
+    QLabel* m_picture;
 };
 
 // A date picker with a check box: its Value is a date while the box is ticked, and the
@@ -128,6 +173,11 @@ public:
     void setCheckBox(bool on);
     QVariant Value() const;              // null, or a QDateTime
     void setValue(const QVariant& value); // null clears the box; a date ticks it
+    QWidget* firstFocusWidget() const override;
+    QWidget* lastFocusWidget() const override;
+private:
+    QCheckBox* m_check;
+    QDateTimeEdit* m_edit;
 };
 
 } // namespace forms

@@ -10,6 +10,7 @@ class QIcon;
 namespace forms {
 
 class Menu;
+class Control;
 class FormWindow;
 
 enum class BorderStyle { None = 0, FixedSingle = 1, Sizable = 2, FixedDialog = 3, FixedToolWindow = 4, SizableToolWindow = 5 };
@@ -71,6 +72,11 @@ public:
     const QIcon& Icon();
 
     void Load();          // VB's Load statement: loads the form without showing it
+    // Stays-on-top (the topmost band), as shell::SetWindowPos sets it: applied when the
+    // window is mapped, or at once to a mapped window, which is neither moved nor re-created.
+    void setStaysOnTop(bool on);
+    bool StaysOnTop() const;
+
     void Show(Modality modal = vbModeless);
     void Hide();
     void Unload();        // raises Form_QueryUnload(vbFormCode) and Form_Unload; either may cancel
@@ -96,6 +102,7 @@ protected:
 
 private:
     friend class FormWindow;
+    friend class Control;
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 class QIcon;
+class QSystemTrayIcon;
 
 // Stand-ins for the desktop shell's calls, in the vocabulary the program uses.
 namespace shell {
@@ -75,7 +76,8 @@ void recordShellCalls(bool on);
 const std::vector<ShellCall>& shellCalls();
 bool trayIconShown();
 QString trayTip();
-void reset();
+QSystemTrayIcon* trayIcon();     // the icon last added, or nullptr
+void reset();                    // forgets the calls and removes the icons
 } // namespace testing
 
 } // namespace shell

@@ -1,0 +1,40 @@
+#include "platform/forms/ErrorBoundary.h"
+#include "platform/forms/App.h"
+#include "platform/forms/MsgBox.h"
+#include "platform/forms/TestingPrivate.h"
+
+#include <exception>
+
+namespace forms {
+namespace {
+
+[[noreturn]] void report(const QString& description)
+{
+    if (testing::detail::enabled())
+        testing::detail::recordGuardedError(description);
+    else
+        MsgBox(description, vbCritical | vbOKOnly, App::Title());
+    End(1);
+}
+
+} // namespace
+
+void guard(const std::function<void()>& handler)
+{
+    try {
+        try {
+            handler();
+        } catch (const testing::ProgramEnded&) {
+            throw;
+        } catch (const std::exception& e) {
+            report(QString::fromUtf8(e.what()));
+        } catch (...) {
+            report(QStringLiteral("Unexpected error"));
+        }
+    } catch (const testing::ProgramEnded&) {
+        // Only under testing: the program would have ended here.
+        testing::detail::recordProgramEnd();
+    }
+}
+
+} // namespace forms

@@ -1,0 +1,125 @@
+#include "platform/forms/Menu.h"
+#include "platform/forms/ErrorBoundary.h"
+#include "platform/forms/FormsError.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace forms {
+
+Menu::Menu(const QString& caption)
+    : m_menu(std::make_unique<QMenu>(caption))
+{
+}
+
+Menu::~Menu() = default;
+
+QString Menu::Caption() const
+{
+    return m_menu->title();
+}
+
+QMenu* Menu::qmenu() const
+{
+    return m_menu.get();
+}
+
+MenuItem::MenuItem(QAction* action)
+    : m_action(action)
+{
+}
+
+QString MenuItem::Caption() const
+{
+    return m_action->text();
+}
+
+void MenuItem::setCaption(const QString& caption)
+{
+    m_action->setText(caption);
+}
+
+bool MenuItem::Enabled() const
+{
+    return m_action->isEnabled();
+}
+
+void MenuItem::setEnabled(bool on)
+{
+    m_action->setEnabled(on);
+}
+
+void MenuItem::setSubmenu(Menu& submenu)
+{
+    m_action->setMenu(submenu.qmenu());
+}
+
+QAction* MenuItem::action() const
+{
+    return m_action;
+}
+
+MenuArray::MenuArray(Menu& parent)
+    : m_parent(parent)
+{
+}
+
+MenuArray::~MenuArray()
+{
+    for (auto& [index, item] : m_items)
+        delete item->action();
+}
+
+void MenuArray::Load(int16_t index)
+{
+    if (m_items.contains(index))
+        throw FormsError(QStringLiteral("Object already loaded (menu item %1)").arg(index).toStdString());
+    QMenu* menu = m_parent.qmenu();
+    // After the array's last item in the menu; at the end when the array is empty.
+    const QList<QAction*> actions = menu->actions();
+    qsizetype last = -1;
+    for (const auto& [existing, item] : m_items)
+        last = std::max(last, actions.indexOf(item->action()));
+    QAction* before = (last >= 0 && last + 1 < actions.size()) ? actions[last + 1] : nullptr;
+    auto* action = new QAction(menu);
+    menu->insertAction(before, action);
+    QObject::connect(action, &QAction::triggered, action, [this, index] {
+        guard([&] {
+            if (Click)
+                Click(index);
+        });
+    });
+    m_items.emplace(index, std::unique_ptr<MenuItem>(new MenuItem(action)));
+}
+
+void MenuArray::Unload(int16_t index)
+{
+    auto it = m_items.find(index);
+    if (it == m_items.end())
+        throw FormsError(QStringLiteral("Control array element '%1' doesn't exist").arg(index).toStdString());
+    QAction* action = it->second->action();
+    m_items.erase(it);
+    m_parent.qmenu()->removeAction(action);
+    // The item may be the one whose Click is running (a handler that rebuilds its own menu).
+    action->deleteLater();
+}
+
+MenuItem& MenuArray::operator()(int16_t index)
+{
+    auto it = m_items.find(index);
+    if (it == m_items.end())
+        throw FormsError(QStringLiteral("Control array element '%1' doesn't exist").arg(index).toStdString());
+    return *it->second;
+}
+
+bool MenuArray::Exists(int16_t index) const
+{
+    return m_items.contains(index);
+}
+
+int16_t MenuArray::UBound() const
+{
+    return m_items.empty() ? int16_t(-1) : m_items.rbegin()->first;
+}
+
+} // namespace forms

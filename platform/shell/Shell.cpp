@@ -1,0 +1,380 @@
+#include "platform/shell/Shell.h"
+#include "platform/forms/App.h"
+#include "platform/forms/ErrorBoundary.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/MsgBox.h"
+#include "platform/shell/TrayEvents.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QIcon>
+#include <QPointer>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWidget>
+#include <csignal>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <unistd.h>
+
+namespace shell {
+namespace {
+
+constexpr int kTrayWaitMs = 10000;
+constexpr int32_t kDesktopWindow = 0x10;
+constexpr int32_t kStarted = 42;            // > 32: success, as the original returns
+constexpr int32_t kFileNotFound = 2;
+
+struct TrayIcon {
+    int32_t hWnd = 0;
+    int32_t callbackMessage = 0;
+    QString tip;
+    QSystemTrayIcon* icon = nullptr;
+    QPointer<QWidget> iconWidget;            // XEmbed only: the icon's own window
+};
+
+struct State {
+    std::map<std::pair<int32_t, int32_t>, TrayIcon> trays;   // by (hWnd, uID)
+    TrayIcon* lastAdded = nullptr;
+    std::map<qint64, int32_t> iconHandles;                   // by QIcon::cacheKey
+    std::map<int32_t, QIcon> icons;
+    bool recordCalls = false;
+    std::vector<testing::ShellCall> calls;
+    std::function<void()> sessionEnd;
+    bool sessionEnded = false;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+int16_t buttonOf(int32_t message)
+{
+    if (message >= WM_MBUTTONDOWN)
+        return forms::vbMiddleButton;
+    if (message >= WM_RBUTTONDOWN)
+        return forms::vbRightButton;
+    if (message >= WM_LBUTTONDOWN)
+        return forms::vbLeftButton;
+    return 0;
+}
+
+// The owner form receives the message as its own mouse move, from the event loop: never
+// inside the icon's event handling, which a handler may end by removing the icon.
+void postMessage(int32_t hWnd, int32_t callbackMessage, int32_t message)
+{
+    if (callbackMessage != WM_MOUSEMOVE)
+        return;
+    QMetaObject::invokeMethod(qApp, [hWnd, message] {
+        auto form = forms::windowFromHandle(hWnd);
+        if (!form || !form->IsLoaded())
+            return;
+        forms::guard([&] { form->raiseMouseMove(buttonOf(message), 0, detail::mouseMoveX(message), 0); });
+    }, Qt::QueuedConnection);
+}
+
+bool isOffscreen()
+{
+    return QGuiApplication::platformName() == QLatin1String("offscreen");
+}
+
+// At login the panel may start after the program: wait a while for a notification area.
+bool waitForSystemTray()
+{
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        return true;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (QSystemTrayIcon::isSystemTrayAvailable() || elapsed.elapsed() > kTrayWaitMs)
+            loop.quit();
+    });
+    poll.start(100);
+    loop.exec();
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+// With XEmbed the icon is a widget of ours ("QSystemTrayIconSys"), which sees each press,
+// release and double click; Qt's activation signal would report the right button's press only.
+QWidget* unclaimedIconWidget()
+{
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (qstrcmp(widget->metaObject()->className(), "QSystemTrayIconSys") != 0)
+            continue;
+        bool claimed = false;
+        for (const auto& [key, tray] : state().trays)
+            claimed = claimed || tray.iconWidget == widget;
+        if (!claimed)
+            return widget;
+    }
+    return nullptr;
+}
+
+void watchIconWidget(TrayIcon& tray, QWidget* widget)
+{
+    tray.iconWidget = widget;
+    widget->setMouseTracking(true);
+    const int32_t hWnd = tray.hWnd, callback = tray.callbackMessage;
+    widget->installEventFilter(new detail::TrayMouseFilter(widget, [hWnd, callback](int32_t message) {
+        postMessage(hWnd, callback, message);
+    }));
+}
+
+void activated(std::pair<int32_t, int32_t> key, QSystemTrayIcon::ActivationReason reason)
+{
+    auto it = state().trays.find(key);
+    if (it == state().trays.end())
+        return;
+    TrayIcon& tray = it->second;
+    if (tray.iconWidget)
+        return;   // its widget reports every event already
+    if (QWidget* widget = unclaimedIconWidget()) {
+        // Qt made a new icon widget (the tray host restarted): watch it from now on; the
+        // press that caused this activation has passed it already.
+        watchIconWidget(tray, widget);
+        const std::vector<int32_t> messages = detail::trayMessagesFor(reason);
+        if (!messages.empty())
+            postMessage(tray.hWnd, tray.callbackMessage, messages.front());
+        return;
+    }
+    for (int32_t message : detail::trayMessagesFor(reason))
+        postMessage(tray.hWnd, tray.callbackMessage, message);
+}
+
+QString tipOf(const NOTIFYICONDATA& data)
+{
+    const char* tip = data.szTip;
+    return QString::fromLatin1(tip, qsizetype(strnlen(tip, sizeof data.szTip)));
+}
+
+QIcon iconOf(const NOTIFYICONDATA& data, forms::Form& form)
+{
+    auto it = state().icons.find(data.hIcon);
+    return it != state().icons.end() ? it->second : form.Icon();
+}
+
+bool addIcon(const NOTIFYICONDATA& data)
+{
+    auto form = forms::windowFromHandle(data.hWnd);
+    const std::pair key(data.hWnd, data.uID);
+    if (!form || state().trays.contains(key))
+        return false;
+    if (!isOffscreen() && !waitForSystemTray()) {
+        forms::MsgBox(QStringLiteral("No notification area (system tray) was found on this desktop, and Vedivad "
+                                     "lives in the notification area.\n\nStart a panel with a notification area "
+                                     "(on a bare window manager, a tray host such as trayer or stalonetray), "
+                                     "then start Vedivad again."),
+                      forms::vbCritical | forms::vbOKOnly, forms::App::Title());
+        forms::End(1);
+    }
+    TrayIcon& tray = state().trays[key];
+    tray.hWnd = data.hWnd;
+    tray.callbackMessage = (data.uFlags & NIF_MESSAGE) ? data.uCallbackMessage : 0;
+    tray.tip = (data.uFlags & NIF_TIP) ? tipOf(data) : QString();
+    tray.icon = new QSystemTrayIcon((data.uFlags & NIF_ICON) ? iconOf(data, *form) : QIcon());
+    tray.icon->setToolTip(tray.tip);
+    QObject::connect(tray.icon, &QSystemTrayIcon::activated, tray.icon,
+                     [key](QSystemTrayIcon::ActivationReason reason) { activated(key, reason); });
+    tray.icon->show();
+    if (QWidget* widget = unclaimedIconWidget())
+        watchIconWidget(tray, widget);
+    state().lastAdded = &tray;
+    return true;
+}
+
+bool modifyIcon(const NOTIFYICONDATA& data)
+{
+    auto it = state().trays.find({data.hWnd, data.uID});
+    auto form = forms::windowFromHandle(data.hWnd);
+    if (it == state().trays.end() || !form)
+        return false;
+    TrayIcon& tray = it->second;
+    if (data.uFlags & NIF_MESSAGE)
+        tray.callbackMessage = data.uCallbackMessage;
+    if (data.uFlags & NIF_ICON)
+        tray.icon->setIcon(iconOf(data, *form));
+    if (data.uFlags & NIF_TIP) {
+        tray.tip = tipOf(data);
+        tray.icon->setToolTip(tray.tip);
+    }
+    return true;
+}
+
+bool deleteIcon(const NOTIFYICONDATA& data)
+{
+    auto it = state().trays.find({data.hWnd, data.uID});
+    if (it == state().trays.end())
+        return false;
+    QSystemTrayIcon* icon = it->second.icon;
+    if (state().lastAdded == &it->second)
+        state().lastAdded = nullptr;
+    state().trays.erase(it);
+    icon->hide();
+    icon->deleteLater();
+    return true;
+}
+
+// Session end: the signal handler only writes to a pipe; the UI thread reads it.
+int sessionPipe[2] = {-1, -1};
+
+void signalled(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] ssize_t written = ::write(sessionPipe[1], &byte, 1);
+}
+
+void endSession()
+{
+    State& s = state();
+    if (s.sessionEnded || !s.sessionEnd)
+        return;
+    s.sessionEnded = true;
+    forms::guard(s.sessionEnd);
+}
+
+void watchSessionEnd()
+{
+    static bool watching = false;
+    if (watching)
+        return;
+    watching = true;
+    if (::pipe2(sessionPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        auto* notifier = new QSocketNotifier(sessionPipe[0], QSocketNotifier::Read, qApp);
+        QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+            char buffer[16];
+            while (::read(sessionPipe[0], buffer, sizeof buffer) > 0) {
+            }
+            endSession();
+        });
+        struct sigaction action = {};
+        action.sa_handler = signalled;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &action, nullptr);
+        sigaction(SIGHUP, &action, nullptr);
+    }
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [](QSessionManager&) { endSession(); });
+}
+
+} // namespace
+
+bool Shell_NotifyIconA(int32_t dwMessage, const NOTIFYICONDATA& data)
+{
+    switch (dwMessage) {
+    case NIM_ADD: return addIcon(data);
+    case NIM_MODIFY: return modifyIcon(data);
+    case NIM_DELETE: return deleteIcon(data);
+    default: return false;
+    }
+}
+
+int32_t iconHandle(const QIcon& icon)
+{
+    State& s = state();
+    auto it = s.iconHandles.find(icon.cacheKey());
+    if (it != s.iconHandles.end())
+        return it->second;
+    const int32_t handle = 0x20000 + int32_t(s.icons.size()) * 4;
+    s.iconHandles.emplace(icon.cacheKey(), handle);
+    s.icons.emplace(handle, icon);
+    return handle;
+}
+
+int32_t SetWindowPos(int32_t hWnd, int32_t hWndInsertAfter, int32_t x, int32_t y, int32_t cx, int32_t cy, int32_t wFlags)
+{
+    (void)x, (void)y, (void)cx, (void)cy;   // only with SWP_NOMOVE | SWP_NOSIZE
+    auto form = forms::windowFromHandle(hWnd);
+    const int32_t keepPlace = SWP_NOSIZE | SWP_NOMOVE;
+    if (!form || (wFlags & keepPlace) != keepPlace)
+        return 0;
+    if (hWndInsertAfter != HWND_TOPMOST && hWndInsertAfter != HWND_NOTOPMOST)
+        return 0;
+    form->setStaysOnTop(hWndInsertAfter == HWND_TOPMOST);
+    return 1;
+}
+
+bool isTopmost(int32_t hWnd)
+{
+    auto form = forms::windowFromHandle(hWnd);
+    return form && form->StaysOnTop();
+}
+
+int32_t ShellExecuteA(int32_t hWnd, const QString& operation, const QString& file,
+                      const QString& parameters, const QString& directory, int32_t showCommand)
+{
+    (void)hWnd;
+    State& s = state();
+    if (s.recordCalls) {
+        s.calls.push_back({operation, file, parameters, directory, showCommand});
+        return kStarted;
+    }
+    if (operation.compare(QLatin1String("Open"), Qt::CaseInsensitive) != 0 || file.isEmpty() || !parameters.isEmpty())
+        return kFileNotFound;
+    const bool driveRoot = directory.compare(QLatin1String("C:\\"), Qt::CaseInsensitive) == 0;
+    // The target is one argument of xdg-open: no shell ever sees it.
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {file}, driveRoot ? QStringLiteral("/") : directory)
+               ? kStarted
+               : kFileNotFound;
+}
+
+int32_t GetDesktopWindow()
+{
+    return kDesktopWindow;
+}
+
+void onSessionEnd(std::function<void()> handler)
+{
+    state().sessionEnd = std::move(handler);
+    state().sessionEnded = false;
+    watchSessionEnd();
+}
+
+namespace testing {
+
+void recordShellCalls(bool on)
+{
+    state().recordCalls = on;
+}
+
+const std::vector<ShellCall>& shellCalls()
+{
+    return state().calls;
+}
+
+bool trayIconShown()
+{
+    return !state().trays.empty();
+}
+
+QString trayTip()
+{
+    return state().lastAdded ? state().lastAdded->tip : QString();
+}
+
+QSystemTrayIcon* trayIcon()
+{
+    return state().lastAdded ? state().lastAdded->icon : nullptr;
+}
+
+void reset()
+{
+    State& s = state();
+    s.calls.clear();
+    for (auto& [key, tray] : s.trays) {
+        tray.icon->hide();
+        tray.icon->deleteLater();
+    }
+    s.trays.clear();
+    s.lastAdded = nullptr;
+}
+
+} // namespace testing
+} // namespace shell

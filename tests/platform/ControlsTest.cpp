@@ -1,0 +1,206 @@
+#include "platform/forms/Controls.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/FormsError.h"
+#include "platform/forms/Testing.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace forms;
+namespace ft = forms::testing;
+
+namespace {
+
+class Dialog : public Form {
+public:
+    Dialog()
+    {
+        setBorderStyle(BorderStyle::FixedToolWindow);
+        setClientSize(6000, 3225);
+        txtTitle.Move(1320, 60, 4605, 315);
+        txtBody.Move(1320, 720, 4605, 1935);
+        cmbCategory.Move(1320, 390, 4605, 315);
+        dtpBegin.Move(1290, 780, 2295, 345);
+        txtTitle.setTabIndex(1);
+        cmbCategory.setTabIndex(2);
+        txtBody.setTabIndex(3);
+        labTitle.setTabIndex(0);
+        txtTitle.Change = [this] { ++titleChanges; };
+        txtBody.Change = [this] { ++bodyChanges; };
+        txtBody.DblClick = [this] { selectedOnDblClick = txtBody.SelText(); };
+    }
+    Label labTitle{*this};
+    TextBox txtTitle{*this, false, 10};
+    ComboBox cmbCategory{*this};
+    TextBox txtBody{*this, true, 40};
+    DTPicker dtpBegin{*this};
+    Image imgOK{*this};
+    int titleChanges = 0, bodyChanges = 0;
+    QString selectedOnDblClick;
+};
+
+class ControlsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ft::reset();
+        dialog = std::make_shared<Dialog>();
+        dialog->Show();
+    }
+    void TearDown() override { dialog->Unload(); }
+    std::shared_ptr<Dialog> dialog;
+};
+
+TEST_F(ControlsTest, PlacedInTwipsInsideTheForm)
+{
+    EXPECT_EQ(dialog->txtBody.widget()->geometry(), QRect(88, 48, 307, 129));
+    EXPECT_EQ(dialog->txtBody.Width(), 4605);
+    EXPECT_EQ(dialog->txtTitle.widget()->parentWidget(), dialog->widget());
+}
+
+TEST_F(ControlsTest, FocusStartsAtTheFirstControlInTabOrderThatTakesIt)
+{
+    EXPECT_EQ(dialog->widget()->focusWidget(), dialog->txtTitle.widget());
+    EXPECT_EQ(dialog->txtTitle.widget()->nextInFocusChain(), dialog->cmbCategory.widget());
+}
+
+TEST_F(ControlsTest, MaxLengthHoldsForTypingAndForSettingText)
+{
+    for (TextBox* box : {&dialog->txtTitle, &dialog->txtBody}) {
+        const int max = box->MaxLength();
+        box->setText(QString(max + 5, QLatin1Char('x')));
+        EXPECT_EQ(box->Text().size(), max);
+        box->setText(QString(max - 2, QLatin1Char('y')));
+        box->widget()->setFocus();
+        box->setSelStart(3);
+        QTest::keyClicks(box->widget(), QStringLiteral("abcd"));
+        EXPECT_EQ(box->Text(), QStringLiteral("yyyab") + QString(max - 5, QLatin1Char('y')));
+    }
+}
+
+TEST_F(ControlsTest, ChangeIsRaisedByADifferentTextAndByTyping)
+{
+    dialog->txtBody.setText(QStringLiteral("one"));
+    dialog->txtBody.setText(QStringLiteral("one"));
+    EXPECT_EQ(dialog->bodyChanges, 1);
+    dialog->txtBody.widget()->setFocus();
+    QTest::keyClicks(dialog->txtBody.widget(), QStringLiteral("ab"));
+    EXPECT_EQ(dialog->bodyChanges, 3);
+    dialog->txtTitle.setText(QStringLiteral("t"));
+    QTest::keyClick(dialog->txtTitle.widget(), Qt::Key_Backspace);
+    EXPECT_EQ(dialog->titleChanges, 2);
+    EXPECT_EQ(dialog->txtTitle.Text(), QString());
+}
+
+TEST_F(ControlsTest, TextKeepsLineBreaksAndNonBreakingSpaces)
+{
+    const QString text = QStringLiteral("a\nb\u00A0c\t");
+    dialog->txtBody.setText(text);
+    EXPECT_EQ(dialog->txtBody.Text(), text);
+}
+
+TEST_F(ControlsTest, DoubleClickSelectsTheWordBetweenSpacesBeforeRaisingDblClick)
+{
+    const QString link = QStringLiteral("https://ex.am/p?q=1");
+    dialog->txtBody.setText(QStringLiteral("see ") + link + QStringLiteral(" now"));
+    auto* edit = static_cast<QPlainTextEdit*>(dialog->txtBody.widget());
+    QTextCursor cursor(edit->document());
+    cursor.setPosition(10);
+    const QPoint inLink = edit->cursorRect(cursor).center();
+    QTest::mouseDClick(edit->viewport(), Qt::LeftButton, {}, inLink);
+    EXPECT_EQ(dialog->selectedOnDblClick, link);
+    EXPECT_EQ(dialog->txtBody.SelStart(), 4);
+    EXPECT_EQ(dialog->txtBody.SelLength(), link.size());
+    EXPECT_EQ(dialog->bodyChanges, 1) << "a double click changes nothing";
+}
+
+TEST_F(ControlsTest, SelectionFromCode)
+{
+    dialog->txtTitle.setText(QStringLiteral("abcdef"));
+    dialog->txtTitle.setSelStart(2);
+    dialog->txtTitle.setSelLength(3);
+    EXPECT_EQ(dialog->txtTitle.SelText(), "cde");
+    dialog->txtBody.setText(QStringLiteral("ab\ncd"));
+    dialog->txtBody.setSelStart(1);
+    dialog->txtBody.setSelLength(3);
+    EXPECT_EQ(dialog->txtBody.SelText(), "b\nc");
+}
+
+TEST_F(ControlsTest, ComboBoxEditOfTheTextPartClearsListIndex)
+{
+    ComboBox& combo = dialog->cmbCategory;
+    combo.setText(QStringLiteral("typed"));
+    combo.AddItem(QStringLiteral("Work"));
+    combo.AddItem(QStringLiteral("Home"));
+    EXPECT_EQ(combo.Text(), "typed") << "adding items leaves the text part";
+    EXPECT_EQ(combo.ListIndex(), -1);
+    combo.setListIndex(1);
+    EXPECT_EQ(combo.Text(), "Home");
+    EXPECT_EQ(combo.ListIndex(), 1);
+    auto* edit = static_cast<QComboBox*>(combo.widget())->lineEdit();
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("x"));
+    EXPECT_EQ(combo.ListIndex(), -1);
+    EXPECT_EQ(combo.Text(), "Homex");
+    combo.setListIndex(0);
+    combo.setListIndex(-1);
+    EXPECT_EQ(combo.Text(), QString());
+    EXPECT_EQ(combo.List(1), "Home");
+    EXPECT_EQ(combo.List(5), QString());
+    EXPECT_THROW(combo.setListIndex(2), FormsError);
+}
+
+TEST_F(ControlsTest, DatePickerIsNullWhileItsBoxIsClear)
+{
+    DTPicker& picker = dialog->dtpBegin;
+    EXPECT_TRUE(picker.Value().isValid()) << "no check box: always a date";
+    EXPECT_THROW(picker.setValue(QVariant()), FormsError);
+    picker.setCheckBox(true);
+    picker.setValue(QVariant());
+    EXPECT_TRUE(picker.Value().isNull());
+    const QDateTime date(QDate(2008, 10, 21), QTime(0, 0));
+    picker.setValue(date);
+    EXPECT_EQ(picker.Value().toDateTime(), date);
+    auto* box = picker.widget()->findChild<QCheckBox*>();
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+    EXPECT_TRUE(picker.Value().isNull()) << "the user cleared the box";
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+    EXPECT_EQ(picker.Value().toDateTime(), date);
+}
+
+TEST_F(ControlsTest, ImageClickRunsItsHandler)
+{
+    int clicks = 0;
+    dialog->imgOK.Move(1290, 2760, 1770, 375);
+    dialog->imgOK.onClick = [&] { ++clicks; };
+    QTest::mouseClick(dialog->imgOK.widget(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(clicks, 1);
+    dialog->imgOK.onClick = [] { throw std::runtime_error("boom"); };
+    dialog->imgOK.Click();
+    EXPECT_EQ(ft::guardedErrors(), std::vector<QString>{"boom"});
+}
+
+TEST(ListBoxTest, ListsItemsAndSelection)
+{
+    class Owner : public Form {
+    public:
+        ListBox lstCategory{*this};
+    } owner;
+    ListBox& list = owner.lstCategory;
+    list.AddItem(QStringLiteral("7"));
+    list.AddItem(QStringLiteral("9"));
+    EXPECT_EQ(list.ListCount(), 2);
+    EXPECT_EQ(list.List(1), "9");
+    EXPECT_EQ(list.List(2), QString());
+    EXPECT_EQ(list.ListIndex(), -1);
+    list.setListIndex(0);
+    EXPECT_EQ(list.ListIndex(), 0);
+    list.Clear();
+    EXPECT_EQ(list.ListCount(), 0);
+}
+
+} // namespace

@@ -1,0 +1,126 @@
+#include "platform/forms/Form.h"
+#include "platform/forms/FormsError.h"
+#include "platform/forms/Menu.h"
+#include "platform/forms/Testing.h"
+
+#include <QAction>
+#include <QMenu>
+#include <gtest/gtest.h>
+
+using namespace forms;
+namespace ft = forms::testing;
+
+namespace {
+
+class MenuTest : public ::testing::Test {
+protected:
+    void SetUp() override { ft::reset(); }
+
+    QStringList captions(const Menu& menu) const
+    {
+        QStringList result;
+        for (QAction* action : menu.qmenu()->actions())
+            result << action->text();
+        return result;
+    }
+
+    Menu mnuMain{QStringLiteral("Main menu")};
+    MenuArray mnuLevel1{mnuMain};
+    Menu mnuVedivad{QStringLiteral("&Vedivad")};
+    MenuArray mnuLevel2{mnuVedivad};
+};
+
+TEST_F(MenuTest, LoadAtAnOccupiedIndexOrUnloadOfAMissingOneIsAnError)
+{
+    mnuLevel2.Load(0);
+    EXPECT_THROW(mnuLevel2.Load(0), FormsError);
+    EXPECT_THROW(mnuLevel2.Unload(1), FormsError);
+    EXPECT_THROW(mnuLevel2(1), FormsError);
+    mnuLevel2.Unload(0);
+    EXPECT_THROW(mnuLevel2.Unload(0), FormsError);
+    EXPECT_EQ(mnuLevel2.UBound(), -1);
+}
+
+TEST_F(MenuTest, ItemsGoAfterTheArraysLastItem)
+{
+    for (int16_t i = 0; i < 3; ++i)
+        mnuLevel1.Load(i);
+    mnuLevel1(0).setCaption(QStringLiteral("&New"));
+    mnuLevel1(1).setCaption(QStringLiteral("&Vedivad"));
+    mnuLevel1(2).setCaption(QStringLiteral("&Exit"));
+    mnuLevel1(1).setSubmenu(mnuVedivad);
+    // Another item after the array: new array items still go after the array's last.
+    mnuMain.qmenu()->addAction(QStringLiteral("other"));
+    mnuLevel1.Load(5);
+    mnuLevel1(5).setCaption(QStringLiteral("five"));
+    EXPECT_EQ(captions(mnuMain), (QStringList{"&New", "&Vedivad", "&Exit", "five", "other"}));
+    EXPECT_EQ(mnuLevel1(1).action()->menu(), mnuVedivad.qmenu());
+    EXPECT_EQ(mnuLevel1.UBound(), 5);
+    EXPECT_TRUE(mnuLevel1.Exists(2));
+    EXPECT_FALSE(mnuLevel1.Exists(3));
+}
+
+TEST_F(MenuTest, HundredAndFiftyCategoriesAreRemovedAndRebuilt)
+{
+    mnuLevel2.Load(0);
+    mnuLevel2(0).setCaption(QStringLiteral("&Hide all"));
+    mnuLevel2.Load(1);
+    mnuLevel2(1).setCaption(QStringLiteral("&Search all"));
+    for (int round = 0; round < 2; ++round) {
+        for (int16_t i = 2; i < 152; ++i) {
+            mnuLevel2.Load(i);
+            mnuLevel2(i).setCaption(QStringLiteral("Cat %1 && more (%2)").arg(i).arg(round));
+        }
+        const QStringList shown = captions(mnuVedivad);
+        ASSERT_EQ(shown.size(), 152);
+        EXPECT_EQ(shown[2], QStringLiteral("Cat 2 && more (%1)").arg(round));
+        EXPECT_EQ(shown[151], QStringLiteral("Cat 151 && more (%1)").arg(round));
+        for (int16_t i = mnuLevel2.UBound(); i >= 2; --i)
+            mnuLevel2.Unload(i);
+        EXPECT_EQ(captions(mnuVedivad), (QStringList{"&Hide all", "&Search all"}));
+    }
+}
+
+TEST_F(MenuTest, TriggeringAnItemRunsClickWithItsIndexThroughTheBoundary)
+{
+    std::vector<int16_t> clicked;
+    mnuLevel2.Click = [&](int16_t index) {
+        clicked.push_back(index);
+        if (index == 3)
+            throw FormsError("Control array element '9' doesn't exist");
+    };
+    mnuLevel2.Load(2);
+    mnuLevel2.Load(3);
+    mnuLevel2(2).action()->trigger();
+    mnuLevel2(3).action()->trigger();
+    EXPECT_EQ(clicked, (std::vector<int16_t>{2, 3}));
+    EXPECT_EQ(ft::guardedErrors().size(), 1u);
+    EXPECT_EQ(ft::programEnds(), 1);
+}
+
+TEST_F(MenuTest, ItemMayRemoveItselfFromItsOwnClick)
+{
+    mnuLevel2.Load(2);
+    mnuLevel2.Click = [&](int16_t index) { mnuLevel2.Unload(index); };
+    mnuLevel2(2).action()->trigger();
+    EXPECT_FALSE(mnuLevel2.Exists(2));
+    EXPECT_TRUE(ft::guardedErrors().empty());
+}
+
+TEST_F(MenuTest, PopupUnderTestingRunsTheQueuedHandler)
+{
+    class Owner : public Form {} owner;
+    int clicked = -1;
+    mnuLevel1.Load(0);
+    mnuLevel1.Click = [&](int16_t index) { clicked = index; };
+    ft::onNextPopup([&](Menu& menu) {
+        EXPECT_EQ(&menu, &mnuMain);
+        mnuLevel1(0).action()->trigger();
+    });
+    owner.PopupMenu(mnuMain);
+    owner.PopupMenu(mnuMain);   // no handler: counted only
+    EXPECT_EQ(clicked, 0);
+    EXPECT_EQ(ft::popupsShown(), 2);
+}
+
+} // namespace
