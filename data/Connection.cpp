@@ -2,10 +2,14 @@
 
 #include "data/DataError.h"
 #include "data/JetLike.h"
+#include "data/Schema.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace data {
 
@@ -28,6 +32,25 @@ struct ResetOnExit {
         sqlite3_clear_bindings(statement);
     }
 };
+
+QString damaged(const QString& path, const QString& detail)
+{
+    return QStringLiteral("the database file \"%1\" is damaged (%2). Vedivad leaves it as it is: restore it from a backup.").arg(path, detail);
+}
+
+// Every save writes the file, and SQLite keeps its write-ahead log beside it: both must be
+// writable for this process, or the first save would fail long after the program started.
+void requireWritable(const QFileInfo& file)
+{
+    const QByteArray path = QFile::encodeName(file.filePath());
+    if (::access(path.constData(), W_OK) != 0)
+        refuse(QStringLiteral("The database file \"%1\" cannot be written (%2). Vedivad saves your notes into it: make it writable for your user.")
+                   .arg(file.filePath(), QString::fromLocal8Bit(std::strerror(errno))));
+    const QByteArray folder = QFile::encodeName(file.absolutePath());
+    if (::access(folder.constData(), W_OK) != 0)
+        refuse(QStringLiteral("The folder \"%1\" that holds the database file \"%2\" cannot be written (%3). Vedivad keeps the journal of its saves beside the file: make the folder writable for your user.")
+                   .arg(file.absolutePath(), file.filePath(), QString::fromLocal8Bit(std::strerror(errno))));
+}
 
 Column::Kind kindOf(const QString& declaredType, int& maxLength)
 {
@@ -64,6 +87,8 @@ Connection::Connection(const QString& path) : m_path(path)
     if (!head.startsWith(QByteArray("SQLite format 3\0", 16)))
         refuse(QStringLiteral("The file \"%1\" is not a Vedivad database (it is not an SQLite database file). Move it away and make a new database with vedivad-mkdb.").arg(path));
 
+    requireWritable(info);
+
     // Read-write, never create: the file was there a moment ago and must still be. A connection
     // is used by one thread only, so SQLite need not lock it on every call.
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -76,11 +101,20 @@ Connection::Connection(const QString& path) : m_path(path)
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
         sqlite3_busy_timeout(m_db, BusyTimeoutSeconds * 1000);
+        // Only reads until the file is known to be a sound Vedivad database: a damaged or
+        // foreign file is reported and left exactly as it was.
+        requireSound();
+        for (const char* name : Tables) {
+            if (storedTableName(QString::fromLatin1(name)).isEmpty())
+                refuse(noTable(QString::fromLatin1(name)));
+        }
         RegisterJetLike(m_db);
         executeSimple("PRAGMA journal_mode=WAL", QStringLiteral("Could not open the database"));
         executeSimple("PRAGMA synchronous=FULL", QStringLiteral("Could not open the database"));
         executeSimple("PRAGMA mmap_size=268435456", QStringLiteral("Could not open the database"));
     } catch (...) {
+        for (sqlite3_stmt* statement : std::as_const(m_statements))
+            sqlite3_finalize(statement);
         sqlite3_close_v2(m_db);
         throw;
     }
@@ -108,7 +142,7 @@ void Connection::fail(int rc, const QString& doing) const
         reason = QStringLiteral("the file \"%1\" is not a Vedivad database (%2).").arg(m_path, detail);
         break;
     case SQLITE_CORRUPT:
-        reason = QStringLiteral("the database file \"%1\" is damaged (%2). Restore it from a backup.").arg(m_path, detail);
+        reason = damaged(m_path, detail);
         break;
     case SQLITE_READONLY:
     case SQLITE_PERM:
@@ -149,7 +183,7 @@ sqlite3_stmt* Connection::prepare(const QByteArray& sql)
     sqlite3_stmt* statement = nullptr;
     const int rc = sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
     if (rc != SQLITE_OK)
-        fail(rc, QStringLiteral("Could not run the statement %1").arg(QString::fromUtf8(sql)));
+        fail(rc, QStringLiteral("Could not run the statement %1").arg(QString::fromUtf8(sql.size() > 300 ? sql.left(300) + "..." : sql)));
     m_statements.insert(sql, statement);
     return statement;
 }
@@ -192,17 +226,9 @@ std::shared_ptr<const Table> Connection::table(const QString& name)
 
     auto table = std::make_shared<Table>();
     table->file = m_path;
-    {
-        sqlite3_stmt* statement = prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
-        ResetOnExit reset{statement};
-        bind(statement, {name});
-        const int rc = sqlite3_step(statement);
-        if (rc == SQLITE_DONE)
-            refuse(QStringLiteral("The database file \"%1\" has no table %2: it is not a Vedivad database, or it is damaged. Make a new database with vedivad-mkdb.").arg(m_path, name));
-        if (rc != SQLITE_ROW)
-            fail(rc, QStringLiteral("Could not read the tables of the database"));
-        table->name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-    }
+    table->name = storedTableName(name);
+    if (table->name.isEmpty())
+        refuse(noTable(name));
     {
         sqlite3_stmt* statement = prepare("PRAGMA table_info(" + QuoteIdentifier(table->name) + ")");
         ResetOnExit reset{statement};
@@ -221,6 +247,37 @@ std::shared_ptr<const Table> Connection::table(const QString& name)
         refuse(QStringLiteral("The table %1 of the database file \"%2\" has no field UniqueID: it is not a Vedivad database.").arg(table->name, m_path));
     m_tables.insert(key, table);
     return table;
+}
+
+QString Connection::storedTableName(const QString& name)
+{
+    sqlite3_stmt* statement = prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
+    ResetOnExit reset{statement};
+    bind(statement, {name});
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_DONE)
+        return QString();
+    if (rc != SQLITE_ROW)
+        fail(rc, QStringLiteral("Could not read the tables of the database"));
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+}
+
+QString Connection::noTable(const QString& name) const
+{
+    return QStringLiteral("The database file \"%1\" has no table %2: it is not a Vedivad database, or it is damaged. Make a new database with vedivad-mkdb.").arg(m_path, name);
+}
+
+void Connection::requireSound()
+{
+    // quick_check reads every page of the file once; the start-up reads nearly all of them anyway.
+    sqlite3_stmt* statement = prepare("PRAGMA quick_check(1)");
+    ResetOnExit reset{statement};
+    const int rc = sqlite3_step(statement);
+    if (rc != SQLITE_ROW)
+        fail(rc, QStringLiteral("Could not open the database"));
+    const QString result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    if (result != u"ok")
+        refuse(QStringLiteral("Could not open the database: ") + damaged(m_path, result));
 }
 
 Snapshot Connection::read(sqlite3_stmt* statement, const std::shared_ptr<const Table>& table, const QString& doing)

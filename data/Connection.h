@@ -13,8 +13,10 @@ struct sqlite3_stmt;
 
 namespace data {
 
-// One connection to a Vedivad database file. Opening checks that the file is there and is
-// an SQLite database (never creating it), and sets WAL, synchronous FULL and a busy timeout.
+// One connection to a Vedivad database file. Opening checks that the file is there, that this
+// process may write it and its folder, and that it is a sound SQLite database with the tables
+// of Vedivad (never creating or changing it before that); then it sets WAL, synchronous FULL and
+// a busy timeout.
 class Connection {
 public:
     explicit Connection(const QString& path);
@@ -53,6 +55,9 @@ private:
     void bind(sqlite3_stmt* statement, const QVector<QVariant>& parameters);
     Snapshot read(sqlite3_stmt* statement, const std::shared_ptr<const Table>& table, const QString& doing);
     void executeSimple(const char* sql, const QString& doing);
+    QString storedTableName(const QString& name);   // as the file spells it; empty when absent
+    QString noTable(const QString& name) const;
+    void requireSound();
 
     QString m_path;
     sqlite3* m_db = nullptr;

@@ -4,6 +4,8 @@
 #include "data/JetDate.h"
 #include "data/JetLike.h"
 
+#include <span>
+
 namespace data {
 
 namespace {
@@ -29,7 +31,7 @@ public:
         m_result.table = identifier("a table name");
         if (peek().kind != Token::Kind::End) {
             expectWord("WHERE");
-            orExpression(0);
+            m_result.where = orExpression(0);
         }
         if (peek().kind != Token::Kind::End)
             fail(QStringLiteral("unexpected %1").arg(describe(peek())));
@@ -168,37 +170,46 @@ private:
         fail(QStringLiteral("%1 expected, found %2").arg(QLatin1String(what), describe(token)));
     }
 
-    void orExpression(int depth)
+    // A chain of AND or OR is nested as a balanced tree: SQLite refuses an expression deeper
+    // than 1000, and a search for many words is one long chain of OR.
+    static QByteArray balanced(std::span<const QByteArray> terms, const char* op)
     {
-        andExpression(depth);
+        if (terms.size() == 1)
+            return terms.front();
+        const auto group = [op](std::span<const QByteArray> part) { return part.size() == 1 ? part.front() : '(' + balanced(part, op) + ')'; };
+        const size_t half = terms.size() / 2;
+        return group(terms.first(half)) + op + group(terms.subspan(half));
+    }
+
+    QByteArray orExpression(int depth)
+    {
+        QList<QByteArray> terms{andExpression(depth)};
         while (isWord(peek(), "OR")) {
             take();
-            m_result.where += " OR ";
-            andExpression(depth);
+            terms.append(andExpression(depth));
         }
+        return balanced(terms, " OR ");
     }
 
-    void andExpression(int depth)
+    QByteArray andExpression(int depth)
     {
-        factor(depth);
+        QList<QByteArray> terms{factor(depth)};
         while (isWord(peek(), "AND")) {
             take();
-            m_result.where += " AND ";
-            factor(depth);
+            terms.append(factor(depth));
         }
+        return balanced(terms, " AND ");
     }
 
-    void factor(int depth)
+    QByteArray factor(int depth)
     {
         if (isSymbol(peek(), "(")) {
             if (depth == MaxDepth)
                 fail(QStringLiteral("parentheses nested too deeply"));
             take();
-            m_result.where += '(';
-            orExpression(depth + 1);
+            const QByteArray inner = orExpression(depth + 1);
             expectSymbol(")");
-            m_result.where += ')';
-            return;
+            return '(' + inner + ')';
         }
         const QString field = identifier("a field name or (");
         m_result.fields.append(field);
@@ -208,16 +219,14 @@ private:
             if (pattern.kind != Token::Kind::String)
                 fail(QStringLiteral("a quoted pattern expected after LIKE, found %1").arg(describe(pattern)));
             LikePattern{pattern.text};   // a malformed pattern fails here, before the statement runs
-            m_result.where += "jet_like(" + QuoteIdentifier(field) + ", ?)";
             m_result.parameters.append(pattern.text);
-            return;
+            return "jet_like(" + QuoteIdentifier(field) + ", ?)";
         }
         static const char* operators[] = {"=", "<>", "<=", ">=", "<", ">"};
         const auto op = std::find_if(std::begin(operators), std::end(operators), [&](const char* o) { return isSymbol(peek(), o); });
         if (op == std::end(operators))
             fail(QStringLiteral("LIKE or a comparison expected after [%1], found %2").arg(field, describe(peek())));
         take();
-        m_result.where += QuoteIdentifier(field) + ' ' + *op + " ?";
         const bool negative = isSymbol(peek(), "-");
         if (negative)
             take();
@@ -228,6 +237,7 @@ private:
             m_result.parameters.append(value.value);
         else
             fail(QStringLiteral("a number or a #date# expected after %1, found %2").arg(QLatin1String(*op), describe(value)));
+        return QuoteIdentifier(field) + ' ' + *op + " ?";
     }
 
     const QString& m_sql;

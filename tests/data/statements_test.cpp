@@ -53,6 +53,18 @@ TEST_F(StatementsTest, EverySqlTextOfTheProgramReturnsItsRows)
         EXPECT_EQ(uniqueIds(control, c.sql), c.ids) << c.sql.toStdString();
 }
 
+TEST_F(StatementsTest, ASearchForThousandsOfWordsRuns)
+{
+    // The search's body box takes 30000 characters: thousands of words, one LIKE each, all in
+    // one chain of OR, deeper than an expression SQLite accepts as it stands (1000).
+    QStringList terms;
+    for (int i = 0; i < 2500; ++i)
+        terms.append(QStringLiteral("[Body] LIKE \"%w%1%\"").arg(i));
+    terms.append(R"([Body] LIKE "%loan%")");
+    const QString sql = "SELECT * FROM [tblVedivad] WHERE [CatID] = " + QString::number(work) + " AND ( " + terms.join(" OR ") + " ) AND [UniqueID] > 0";
+    EXPECT_EQ(uniqueIds(control, sql), QVector<qint64>{tax});
+}
+
 TEST_F(StatementsTest, RowsComeInUniqueIdOrderWhateverIndexServesTheQuery)
 {
     db.exec("CREATE INDEX byDate ON tblVedivad (DateID DESC)");
