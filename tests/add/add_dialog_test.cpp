@@ -1,8 +1,10 @@
 #include "add/frmAdd.h"
 #include "tests/support/ProgramTest.h"
 
+#include <QLabel>
 #include <QTest>
 #include <QWidget>
+#include <ostream>
 
 using testsupport::ProgramTest;
 
@@ -30,6 +32,11 @@ TEST_F(AddDialogTest, HasItsCaptionLabelsAndClientArea)
     EXPECT_EQ(dialog->labBody.Caption(), "Body:");
     EXPECT_EQ(dialog->ScaleWidth(), 6000);
     EXPECT_EQ(dialog->ScaleHeight(), 3225);
+    for (forms::Image* picture : {&dialog->imgOK, &dialog->imgCancel}) {
+        auto* label = qobject_cast<QLabel*>(picture->widget());
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->pixmap().size(), QSize(118, 25)) << "the picture is built into the program";
+    }
 }
 
 struct Refusal {
@@ -37,6 +44,11 @@ struct Refusal {
     const char* body;
     const char* message;
 };
+
+void PrintTo(const Refusal& refusal, std::ostream* out)
+{
+    *out << '"' << refusal.message << '"';
+}
 
 class AddDialogRefusalTest : public AddDialogTest, public ::testing::WithParamInterface<Refusal> {};
 
