@@ -1,5 +1,6 @@
 #include "search/SearchStatement.h"
 #include "search/VBLib.h"
+#include "tests/search/PrintQString.h"
 
 #include <QDateTime>
 #include <QStringList>
