@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <QTest>
+#include <QWidget>
 #include <functional>
 #include <memory>
 
@@ -115,6 +116,24 @@ TEST_F(SearchAllTest, CancelLeavesTheWindowsOpenAndTheNextDialogStartsEmpty)
     EXPECT_EQ(modVedivad::DialogResult, -1);
     EXPECT_TRUE(forms::testing::shownMessages().empty());
     EXPECT_EQ(openTitles(), QStringList({"first", "second"}));
+    EXPECT_FALSE(dialog->IsLoaded());
+}
+
+TEST_F(SearchAllTest, ClosingTheDialogIsACancel)
+{
+    const qint64 work = db.addCategory("Work");
+    db.addNote(NoteRow{work, "first", "one"});
+    startProgram();
+    openCategory(0);
+
+    searchFromMenu([](frmSearch& dlg) {
+        dlg.txtBody.setText("one");
+        dlg.widget()->close();
+    });
+
+    EXPECT_EQ(modVedivad::DialogResult, -1);
+    EXPECT_TRUE(forms::testing::shownMessages().empty());
+    EXPECT_EQ(openTitles(), QStringList({"first"}));
     EXPECT_FALSE(dialog->IsLoaded());
 }
 
