@@ -78,15 +78,6 @@ Connection::Connection(const QString& path) : m_path(path)
         refuse(QStringLiteral("The database file \"%1\" was not found. Vedivad never creates it: make an empty one with vedivad-mkdb, or put your Vedivad.mdb there.").arg(path));
     if (!info.isFile())
         refuse(QStringLiteral("\"%1\" is not a file, so it cannot be the Vedivad database.").arg(path));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        refuse(QStringLiteral("The database file \"%1\" cannot be read: %2.").arg(path, file.errorString()));
-    const QByteArray head = file.read(100);
-    if (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB")
-        refuse(QStringLiteral("The file \"%1\" is an Access (Jet) database. Vedivad keeps its notes in an SQLite database of this name: move that file away and make a new database with vedivad-mkdb.").arg(path));
-    if (!head.startsWith(QByteArray("SQLite format 3\0", 16)))
-        refuse(QStringLiteral("The file \"%1\" is not a Vedivad database (it is not an SQLite database file). Move it away and make a new database with vedivad-mkdb.").arg(path));
-
     requireWritable(info);
 
     // Read-write, never create: the file was there a moment ago and must still be. A connection
@@ -95,6 +86,7 @@ Connection::Connection(const QString& path) : m_path(path)
     try {
         if (rc != SQLITE_OK)
             fail(rc, QStringLiteral("Could not open the database"));
+        requireSqliteFile();
         if (sqlite3_db_readonly(m_db, "main") == 1)
             refuse(QStringLiteral("The database file \"%1\" cannot be written. Check the permissions of the file and of its folder.").arg(path));
         // A double-quoted text is an identifier, never a string: a slip of translation fails loudly.
@@ -138,9 +130,7 @@ void Connection::fail(int rc, const QString& doing) const
                      .arg(m_path)
                      .arg(BusyTimeoutSeconds);
         break;
-    case SQLITE_NOTADB:
-        reason = QStringLiteral("the file \"%1\" is not a Vedivad database (%2).").arg(m_path, detail);
-        break;
+    case SQLITE_NOTADB:   // the file begins as an SQLite database does: the rest of its header is damaged
     case SQLITE_CORRUPT:
         reason = damaged(m_path, detail);
         break;
@@ -267,17 +257,46 @@ QString Connection::noTable(const QString& name) const
     return QStringLiteral("The database file \"%1\" has no table %2: it is not a Vedivad database, or it is damaged. Make a new database with vedivad-mkdb.").arg(m_path, name);
 }
 
+QString Connection::pragma(const char* sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(statement);
+    const QString result = rc == SQLITE_ROW ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))) : QString();
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_ROW)
+        fail(rc, QStringLiteral("Could not open the database"));
+    return result;
+}
+
+void Connection::requireSqliteFile()
+{
+    // Read through SQLite's own handle of the file: a second handle, once closed, would take
+    // with it the locks SQLite holds on the file (POSIX locks belong to the process, and closing
+    // any descriptor of a file releases them all).
+    sqlite3_file* file = nullptr;
+    sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file);
+    QByteArray head(100, '\0');
+    const int rc = file->pMethods->xRead(file, head.data(), int(head.size()), 0);
+    if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ)   // a short file reads as zeros after its end
+        fail(rc, QStringLiteral("Could not open the database"));
+    if (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB")
+        refuse(QStringLiteral("The file \"%1\" is an Access (Jet) database. Vedivad keeps its notes in an SQLite database of this name: move that file away and make a new database with vedivad-mkdb.").arg(m_path));
+    if (!head.startsWith(QByteArray("SQLite format 3\0", 16)))
+        refuse(QStringLiteral("The file \"%1\" is not a Vedivad database (it is not an SQLite database file). Move it away and make a new database with vedivad-mkdb.").arg(m_path));
+}
+
 void Connection::requireSound()
 {
     // quick_check reads every page of the file once; the start-up reads nearly all of them anyway.
-    sqlite3_stmt* statement = prepare("PRAGMA quick_check(1)");
-    ResetOnExit reset{statement};
-    const int rc = sqlite3_step(statement);
-    if (rc != SQLITE_ROW)
-        fail(rc, QStringLiteral("Could not open the database"));
-    const QString result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-    if (result != u"ok")
-        refuse(QStringLiteral("Could not open the database: ") + damaged(m_path, result));
+    const QString check = pragma("PRAGMA quick_check(1)");
+    if (check != u"ok")
+        refuse(QStringLiteral("Could not open the database: ") + damaged(m_path, check));
+    // SQLite writes whole pages. A file cut inside a page passes the check, and the bytes cut
+    // off would read as zeros.
+    if (QFileInfo(m_path).size() % pragma("PRAGMA page_size").toLongLong() != 0)
+        refuse(QStringLiteral("Could not open the database: ") + damaged(m_path, QStringLiteral("it ends in the middle of a page")));
 }
 
 Snapshot Connection::read(sqlite3_stmt* statement, const std::shared_ptr<const Table>& table, const QString& doing)

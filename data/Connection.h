@@ -57,6 +57,8 @@ private:
     void executeSimple(const char* sql, const QString& doing);
     QString storedTableName(const QString& name);   // as the file spells it; empty when absent
     QString noTable(const QString& name) const;
+    QString pragma(const char* sql);   // the first value it returns
+    void requireSqliteFile();
     void requireSound();
 
     QString m_path;
