@@ -50,22 +50,12 @@ int32_t newHandle()
     return next;
 }
 
-// The last frame the window manager gave a window of each kind: the estimate for a window
-// not yet framed.
-std::map<int, QMargins>& lastFrames()
+// The last frame the window manager gave a window of each border style: the estimate for
+// a window not yet framed.
+std::map<BorderStyle, QMargins>& lastFrames()
 {
-    static std::map<int, QMargins> frames;
+    static std::map<BorderStyle, QMargins> frames;
     return frames;
-}
-
-int frameKind(BorderStyle style)
-{
-    switch (style) {
-    case BorderStyle::None: return 0;
-    case BorderStyle::FixedToolWindow:
-    case BorderStyle::SizableToolWindow: return 1;
-    default: return 2;
-    }
 }
 
 int toPixels(float twips, float twipsPerPixel)
@@ -211,6 +201,7 @@ void Form::Private::ensureLoaded()
     state = State::Loaded;
     if (auto self = q.weak_from_this().lock())
         loadedForms().push_back(std::move(self));
+    estimateFrame();
     Scope scope(*this);
     q.Form_Load();
 }
@@ -375,7 +366,7 @@ void Form::Private::applyGeometry()
     }
 }
 
-void Form::Private::applyWindowFlags()
+Qt::WindowFlags Form::Private::windowFlags() const
 {
     Qt::WindowFlags flags = Qt::Window;
     switch (borderStyle) {
@@ -401,11 +392,40 @@ void Form::Private::applyWindowFlags()
         }
         break;
     }
+    return flags;
+}
+
+void Form::Private::applyWindowFlags()
+{
+    Qt::WindowFlags flags = windowFlags();
+    // Qt adjusts the flags it is given, so they are compared with the ones given before:
+    // a new set re-creates the native window.
+    if (flags == appliedFlags)
+        return;
+    appliedFlags = flags;
     if (staysOnTop)
         flags |= Qt::WindowStaysOnTopHint;
-    if (window->windowFlags() != flags) {
-        Applying applying(*this);
-        window->setWindowFlags(flags);
+    Applying applying(*this);
+    window->setWindowFlags(flags);
+}
+
+// The frame a window not yet framed will get: the one the last window of its kind got, or
+// the window manager's answer for this one, asked before anything is mapped (so that the
+// first window of a kind lays out its controls for the right inner size too).
+void Form::Private::estimateFrame()
+{
+    if (borderStyle == BorderStyle::None) {
+        frame = QMargins();
+        return;
+    }
+    auto known = lastFrames().find(borderStyle);
+    if (known != lastFrames().end()) {
+        frame = known->second;
+        return;
+    }
+    if (const auto extents = x11::requestFrameExtents(windowFlags(), fixedSize())) {
+        frame = *extents;
+        lastFrames()[borderStyle] = *extents;
     }
 }
 
@@ -421,7 +441,7 @@ bool Form::Private::refreshFrame()
     if (margins == frame)
         return false;
     frame = margins;
-    lastFrames()[frameKind(borderStyle)] = margins;
+    lastFrames()[borderStyle] = margins;
     applyGeometry();
     return true;
 }
@@ -488,15 +508,18 @@ void Form::Private::showNative(bool modal)
 {
     applyWindowFlags();
     if (!window->isVisible()) {
-        auto known = lastFrames().find(frameKind(borderStyle));
-        frame = known != lastFrames().end() ? known->second : QMargins();
+        estimateFrame();
         window->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
     }
     applyGeometry();
     {
         Applying applying(*this);
-        if (!showInTaskbar)
-            x11::skipTaskbar(window);
+        if (!window->isVisible()) {
+            window->winId();
+            // The window manager reads these at the map (it forgets them at an unmap).
+            x11::setNetWmState(window, "_NET_WM_STATE_SKIP_TASKBAR", !showInTaskbar);
+            x11::setNetWmState(window, "_NET_WM_STATE_ABOVE", staysOnTop);
+        }
         switch (windowState) {
         case vbMinimized: window->showMinimized(); break;
         case vbMaximized: window->showMaximized(); break;
@@ -773,13 +796,12 @@ void Form::setStaysOnTop(bool on)
     if (on == d->staysOnTop)
         return;
     d->staysOnTop = on;
-    // A mapped window changes band at once, neither moved nor re-created; a hidden one
-    // takes the flag when it is next mapped.
+    // The widget's flags say it for a native window made later; one that exists is told
+    // directly, since a change of Qt's flags would re-create it.
     Qt::WindowFlags flags = d->window->windowFlags();
     flags.setFlag(Qt::WindowStaysOnTopHint, on);
     d->window->overrideWindowFlags(flags);
-    if (d->window->isVisible())
-        x11::setStaysOnTop(d->window, on);
+    x11::setNetWmState(d->window, "_NET_WM_STATE_ABOVE", on);
 }
 
 bool Form::StaysOnTop() const

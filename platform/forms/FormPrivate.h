@@ -74,6 +74,7 @@ struct Form::Private {
     bool visible = false;        // shown, as far as the program is concerned
     bool displayed = false;      // shown once already
     bool staysOnTop = false;
+    Qt::WindowFlags appliedFlags;  // as last given to the widget, stays-on-top aside
 
     // Geometry in twips. Each size is either the outer one (frame included) or the inner
     // one (set by setClientSize and not since by Width/Height); the other follows from the
@@ -133,7 +134,9 @@ struct Form::Private {
     QPoint targetPosition() const; // frame corner in pixels
     bool fixedSize() const;
     void applyGeometry();
+    Qt::WindowFlags windowFlags() const;   // stays-on-top aside
     void applyWindowFlags();
+    void estimateFrame();
     bool refreshFrame();
     void nativeGeometryReported();
     void queueSettleCheck();

@@ -1,8 +1,14 @@
 #include "platform/forms/X11.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QThread>
 #include <QWidget>
+#include <QWindow>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <xcb/xcb.h>
 
 namespace forms::x11 {
@@ -22,56 +28,97 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name)
     return result;
 }
 
-xcb_window_t rootOf(xcb_connection_t* c, xcb_window_t window)
+xcb_window_t rootWindow(xcb_connection_t* c)
 {
-    xcb_query_tree_reply_t* reply = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
-    const xcb_window_t root = reply ? reply->root : xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    std::free(reply);
-    return root;
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
 }
 
-// _NET_WM_STATE change of a mapped window: a client message to the root window.
-void changeState(xcb_connection_t* c, xcb_window_t window, bool add, xcb_atom_t state)
+// The X window of a widget that has one. Qt may have re-created it since the widget
+// learned its id, so the id is asked of the QWindow.
+xcb_window_t nativeWindow(QWidget* window)
+{
+    QWindow* handle = window->windowHandle();
+    return handle && handle->handle() ? xcb_window_t(handle->winId()) : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+// The values of a 32-bit property; none when it is not there.
+std::vector<uint32_t> property32(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type, uint32_t length)
+{
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, length), nullptr);
+    std::vector<uint32_t> values;
+    if (reply && reply->format == 32) {
+        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return values;
+}
+
+void sendToRoot(xcb_connection_t* c, xcb_window_t window, const char* type, std::initializer_list<uint32_t> data)
 {
     xcb_client_message_event_t event = {};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = window;
-    event.type = atom(c, "_NET_WM_STATE");
-    event.data.data32[0] = add ? 1 : 0;   // _NET_WM_STATE_ADD / _REMOVE
-    event.data.data32[1] = state;
-    event.data.data32[2] = 0;
-    event.data.data32[3] = 1;             // from a normal application
-    xcb_send_event(c, 0, rootOf(c, window),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+    event.type = atom(c, type);
+    std::copy(data.begin(), data.end(), event.data.data32);
+    xcb_send_event(c, 0, rootWindow(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
     xcb_flush(c);
 }
 
+bool windowManagerSupports(xcb_connection_t* c, const char* name)
+{
+    const std::vector<uint32_t> supported = property32(c, rootWindow(c), atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 1024);
+    return std::find(supported.begin(), supported.end(), atom(c, name)) != supported.end();
+}
+
 } // namespace
 
-void skipTaskbar(QWidget* window)
+void setNetWmState(QWidget* window, const char* state, bool on)
 {
     xcb_connection_t* c = connection();
-    if (!c)
+    const xcb_window_t id = c ? nativeWindow(window) : xcb_window_t(XCB_WINDOW_NONE);
+    if (id == XCB_WINDOW_NONE)
         return;
-    const auto id = xcb_window_t(window->winId());
-    const xcb_atom_t skip = atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
+    const xcb_atom_t value = atom(c, state);
     if (window->isVisible()) {
-        changeState(c, id, true, skip);
+        // _NET_WM_STATE_ADD or _REMOVE, from a normal application.
+        sendToRoot(c, id, "_NET_WM_STATE", {on ? 1u : 0u, value, 0u, 1u});
         return;
     }
-    // Before the map the state is a property of the window (Qt adds its own states to it).
-    xcb_change_property(c, XCB_PROP_MODE_APPEND, id, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &skip);
+    const xcb_atom_t netWmState = atom(c, "_NET_WM_STATE");
+    std::vector<uint32_t> states = property32(c, id, netWmState, XCB_ATOM_ATOM, 1024);
+    std::erase(states, value);
+    if (on)
+        states.push_back(value);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, netWmState, XCB_ATOM_ATOM, 32, uint32_t(states.size()), states.data());
     xcb_flush(c);
 }
 
-void setStaysOnTop(QWidget* window, bool on)
+std::optional<QMargins> requestFrameExtents(Qt::WindowFlags flags, bool fixedSize)
 {
+    constexpr int kWaitMs = 200;
     xcb_connection_t* c = connection();
-    if (!c || !window->internalWinId())
-        return;
-    changeState(c, xcb_window_t(window->internalWinId()), on, atom(c, "_NET_WM_STATE_ABOVE"));
+    if (!c || !windowManagerSupports(c, "_NET_REQUEST_FRAME_EXTENTS"))
+        return std::nullopt;
+    QWidget probe(nullptr, flags);
+    if (fixedSize)
+        probe.setFixedSize(100, 100);
+    probe.winId();
+    const xcb_window_t id = nativeWindow(&probe);
+    sendToRoot(c, id, "_NET_REQUEST_FRAME_EXTENTS", {});
+    // The window manager answers by setting the property on the window.
+    const xcb_atom_t extents = atom(c, "_NET_FRAME_EXTENTS");
+    QElapsedTimer elapsed;
+    elapsed.start();
+    do {
+        const std::vector<uint32_t> values = property32(c, id, extents, XCB_ATOM_CARDINAL, 4);
+        if (values.size() == 4)   // left, right, top, bottom
+            return QMargins(int(values[0]), int(values[2]), int(values[1]), int(values[3]));
+        QThread::msleep(2);
+    } while (elapsed.elapsed() < kWaitMs);
+    return std::nullopt;
 }
 
 } // namespace forms::x11

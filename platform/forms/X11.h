@@ -1,17 +1,26 @@
 #pragma once
 
-// What Qt leaves out of the window manager's protocol (EWMH), sent over the X connection.
-// Every function does nothing on a platform other than X11 (offscreen in tests).
+// What Qt leaves out of the window manager's protocol (EWMH), sent over Qt's own X
+// connection. Nothing happens on a platform other than X11 (offscreen in tests).
+
+#include <QMargins>
+#include <Qt>
+#include <optional>
 
 class QWidget;
 
 namespace forms::x11 {
 
-// Keeps the window out of the taskbar. Call before the window is mapped.
-void skipTaskbar(QWidget* window);
+// Adds or removes a _NET_WM_STATE atom ("_NET_WM_STATE_ABOVE"): of a mapped window through
+// the window manager, which neither moves nor re-creates it; of an unmapped one in its
+// property, which the window manager reads at the map. Qt's own flags are left alone: a
+// change of them makes Qt re-create an unmapped window when it is shown.
+void setNetWmState(QWidget* window, const char* state, bool on);
 
-// Puts a mapped window into the stays-on-top band or takes it out, without moving or
-// re-creating it.
-void setStaysOnTop(QWidget* window, bool on);
+// The frame the window manager puts around a window with these flags (and a fixed size or
+// not), asked of it for an unmapped window of our own (_NET_REQUEST_FRAME_EXTENTS); nothing when no window manager
+// answers. (A form's own native window is not made early for it: Qt places a window made
+// before its first move by the inner corner, not the frame's.)
+std::optional<QMargins> requestFrameExtents(Qt::WindowFlags flags, bool fixedSize);
 
 } // namespace forms::x11

@@ -2,10 +2,10 @@
 
 #include <QString>
 
-namespace notes {
+namespace forms {
 
-// Removes leading and trailing space characters only: tabs and line breaks are part of
-// a note's body and stay (QString::trimmed would take them too).
+// The runtime's Trim: removes leading and trailing space characters only. Tabs and line
+// breaks are text (QString::trimmed would take them too).
 inline QString Trim(const QString& text)
 {
     qsizetype first = 0;
@@ -17,4 +17,4 @@ inline QString Trim(const QString& text)
     return text.sliced(first, last - first);
 }
 
-} // namespace notes
+} // namespace forms
