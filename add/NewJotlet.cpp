@@ -1,4 +1,4 @@
-#include "add/Trim.h"
+#include "platform/forms/Strings.h"
 #include "add/frmAdd.h"
 #include "app/frmVedivad.h"
 #include "app/modVedivad.h"
@@ -13,7 +13,7 @@ namespace {
 // Category names are compared trimmed and in upper case, on both sides.
 QString MatchKey(const QString& name)
 {
-    return add::Trim(name).toUpper();
+    return forms::Trim(name).toUpper();
 }
 
 } // namespace

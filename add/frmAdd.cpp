@@ -1,6 +1,6 @@
 #include "add/frmAdd.h"
 
-#include "add/Trim.h"
+#include "platform/forms/Strings.h"
 #include "app/modVedivad.h"
 #include "platform/forms/MsgBox.h"
 
@@ -41,8 +41,8 @@ frmAdd::frmAdd()
 
 void frmAdd::imgOK_Click()
 {
-    const bool titleBlank = add::Trim(txtTitle.Text()).isEmpty();
-    const bool bodyBlank = add::Trim(txtBody.Text()).isEmpty();
+    const bool titleBlank = forms::Trim(txtTitle.Text()).isEmpty();
+    const bool bodyBlank = forms::Trim(txtBody.Text()).isEmpty();
     if (!titleBlank && !bodyBlank) {
         modVedivad::DialogResult = 1;
         Hide();

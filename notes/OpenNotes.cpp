@@ -1,6 +1,6 @@
 #include "app/frmVedivad.h"
 #include "app/modVedivad.h"
-#include "notes/Trim.h"
+#include "platform/forms/Strings.h"
 #include "notes/frmJotlet.h"
 #include "platform/forms/App.h"
 #include "platform/forms/ErrorBoundary.h"
@@ -45,7 +45,7 @@ void OpenNotes(const QString& sql)
         frmJotlet& window = *NoteWindows[slot];
         window.setTag(recordset.Field("UniqueID").toString());
         window.setCaption(recordset.Field("Title").toString());
-        window.txtBody.setText(notes::Trim(recordset.Field("Body").toString()));
+        window.txtBody.setText(forms::Trim(recordset.Field("Body").toString()));
         window.setTop(recordset.Field("WindowTop").toFloat());
         window.setLeft(recordset.Field("WindowLeft").toFloat());
         window.setHeight(recordset.Field("WindowHeight").toFloat());

@@ -1,6 +1,6 @@
 #include "app/frmVedivad.h"
 #include "app/modVedivad.h"
-#include "notes/Trim.h"
+#include "platform/forms/Strings.h"
 #include "notes/frmJotlet.h"
 
 #include <cmath>
@@ -27,7 +27,7 @@ void SaveJotlet(frmJotlet& window)
     data::Recordset& recordset = adoControl.recordset();
     if (recordset.Eof())
         return;
-    recordset.setField("Body", notes::Trim(window.txtBody.Text()));
+    recordset.setField("Body", forms::Trim(window.txtBody.Text()));
     recordset.setField("WindowTop", CLng(window.Top()));
     recordset.setField("WindowLeft", CLng(window.Left()));
     recordset.setField("WindowHeight", CLng(window.Height()));

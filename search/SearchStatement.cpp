@@ -1,6 +1,6 @@
 #include "search/SearchStatement.h"
 
-#include "add/Trim.h"
+#include "platform/forms/Strings.h"
 #include "data/JetDate.h"
 #include "search/VBLib.h"
 
@@ -27,7 +27,7 @@ QString LiteralWord(const QString& Word)
 QString WordGroup(const QString& TermHead, const QString& Text)
 {
     const QString Delimiter = " ";
-    const QString T = add::Trim(Text);
+    const QString T = forms::Trim(Text);
     if (T.isEmpty())
         return QString();
     QString Group = "( ";
@@ -55,7 +55,7 @@ SearchStatement BuildSearchStatement(const QVariant& BeginValue, const QVariant&
     Search.TitleGroup = WordGroup("[Title] LIKE ", TitleText);
     Conditions += Search.TitleGroup;
     Conditions += WordGroup("[Body] LIKE ", BodyText);
-    if (!add::Trim(Conditions).isEmpty())
+    if (!forms::Trim(Conditions).isEmpty())
         Search.Statement = "SELECT * FROM [tblVedivad] WHERE " + Conditions.left(Conditions.size() - 5);
     else
         Search.Statement = "SELECT * FROM [tblVedivad]";

@@ -1,6 +1,6 @@
 #include "search/VBLib.h"
 
-#include "add/Trim.h"
+#include "platform/forms/Strings.h"
 
 // Positions are 1-based, as the procedures are described.
 namespace {
@@ -17,7 +17,7 @@ namespace VBLib {
 
 int16_t CountTokens(const QString& Delimiter, const QString& Text)
 {
-    const QString s = add::Trim(Text) + Delimiter;
+    const QString s = forms::Trim(Text) + Delimiter;
     if (s.size() == 1)
         return 0;
     int p = 1;
@@ -32,7 +32,7 @@ int16_t CountTokens(const QString& Delimiter, const QString& Text)
 
 QString GetToken(const QString& Delimiter, const QString& Text, int16_t Number)
 {
-    const QString s = add::Trim(Text) + Delimiter;
+    const QString s = forms::Trim(Text) + Delimiter;
     if (s.size() == 1)
         return QString();
     int p = 1;

@@ -1,4 +1,5 @@
 #include "app/frmVedivad.h"
+#include "notes/frmJotlet.h"
 #include "tests/support/ProgramTest.h"
 
 #include <QStringList>
