@@ -119,10 +119,11 @@ TEST_F(DeleteTest, EmptiedBodyAsksOnceEachTimeAndKeepsTheEmptyWindowOnNo)
 TEST_F(DeleteTest, SecondWindowOfADeletedNoteOnlyCloses)
 {
     openWork(1);
-    std::shared_ptr<frmJotlet> first = modVedivad::NoteWindows[0];
+    // Only the runtime holds the first window once the second opening takes its slot.
+    frmJotlet* first = modVedivad::NoteWindows[0].get();
     openCategory(0);   // the same note again, in a second window
     std::shared_ptr<frmJotlet> second = modVedivad::NoteWindows[0];
-    ASSERT_NE(first, second);
+    ASSERT_NE(first, second.get());
 
     forms::testing::queueMsgBoxAnswer(forms::vbYes);
     forms::testing::queueMsgBoxAnswer(forms::vbNo);   // keep the emptied category
