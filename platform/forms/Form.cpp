@@ -740,13 +740,11 @@ void Form::setTag(const QString& tag)
 
 QString Form::Caption()
 {
-    d->ensureLoaded();
     return d->window->windowTitle();
 }
 
 void Form::setCaption(const QString& caption)
 {
-    d->ensureLoaded();
     d->window->setWindowTitle(caption);
 }
 

@@ -63,7 +63,7 @@ public:
     float ScaleHeight();  // inner height
     QString Tag();
     void setTag(const QString& tag);
-    QString Caption();
+    QString Caption();                          // also a design-time setting: does not load
     void setCaption(const QString& caption);
     WindowState windowState();
     void setWindowState(WindowState state);

@@ -310,6 +310,7 @@ TEST_F(FormTest, LoadRunsAtFirstUseOnly)
     form->setIcon(QIcon());
     form->setClientSize(100, 100);
     form->setBackColor(0x80FFFF);
+    form->setCaption(QStringLiteral("Add jotlet"));   // a design-time setting as well
     EXPECT_EQ(form->loads, 0) << "design-time settings do not load";
     EXPECT_FALSE(form->IsLoaded());
     form->Load();
