@@ -519,6 +519,8 @@ void Form::Private::showNative(bool modal)
             // The window manager reads these at the map (it forgets them at an unmap).
             x11::setNetWmState(window, "_NET_WM_STATE_SKIP_TASKBAR", !showInTaskbar);
             x11::setNetWmState(window, "_NET_WM_STATE_ABOVE", staysOnTop);
+            if (borderStyle == BorderStyle::FixedToolWindow || borderStyle == BorderStyle::SizableToolWindow)
+                x11::setUtilityType(window);
         }
         switch (windowState) {
         case vbMinimized: window->showMinimized(); break;

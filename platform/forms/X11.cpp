@@ -96,6 +96,17 @@ void setNetWmState(QWidget* window, const char* state, bool on)
     xcb_flush(c);
 }
 
+void setUtilityType(QWidget* window)
+{
+    xcb_connection_t* c = connection();
+    const xcb_window_t id = c ? nativeWindow(window) : xcb_window_t(XCB_WINDOW_NONE);
+    if (id == XCB_WINDOW_NONE || window->isVisible())
+        return;
+    const xcb_atom_t utility = atom(c, "_NET_WM_WINDOW_TYPE_UTILITY");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &utility);
+    xcb_flush(c);
+}
+
 std::optional<QMargins> requestFrameExtents(Qt::WindowFlags flags, bool fixedSize)
 {
     constexpr int kWaitMs = 200;

@@ -17,6 +17,10 @@ namespace forms::x11 {
 // change of them makes Qt re-create an unmapped window when it is shown.
 void setNetWmState(QWidget* window, const char* state, bool on);
 
+// Makes an unmapped window a utility window (_NET_WM_WINDOW_TYPE_UTILITY): a title bar with
+// a close box only, where the window manager decorates by type.
+void setUtilityType(QWidget* window);
+
 // The frame the window manager puts around a window with these flags (and a fixed size or
 // not), asked of it for an unmapped window of our own (_NET_REQUEST_FRAME_EXTENTS); nothing when no window manager
 // answers. (A form's own native window is not made early for it: Qt places a window made
