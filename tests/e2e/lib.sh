@@ -110,11 +110,18 @@ click_at() {
     xdotool click "${3:-1}"
 }
 
-# click_in WINDOW X Y: a click at inner-area pixel X,Y of the window.
-click_in() {
+# move_in WINDOW X Y: the pointer to inner-area pixel X,Y of the window.
+move_in() {
     local geometry
     read -r -a geometry <<<"$(inner_geometry "$1")"
-    click_at $(( geometry[0] + $2 )) $(( geometry[1] + $3 ))
+    xdotool mousemove --sync $(( geometry[0] + $2 )) $(( geometry[1] + $3 ))
+    sleep 0.2
+}
+
+# click_in WINDOW X Y: a click at inner-area pixel X,Y of the window.
+click_in() {
+    move_in "$@"
+    xdotool click 1
 }
 
 # The about box: the program's visible window without a name; its OK button at
