@@ -135,13 +135,6 @@ void FormWindow::showEvent(QShowEvent* event)
     m_form.d->nativeGeometryReported();
 }
 
-void FormWindow::paintEvent(QPaintEvent* event)
-{
-    QWidget::paintEvent(event);
-    // The frame becomes known around the first exposure.
-    m_form.d->nativeGeometryReported();
-}
-
 void FormWindow::closeEvent(QCloseEvent* event)
 {
     Form::Private& d = *m_form.d;
@@ -831,8 +824,11 @@ void Form::Show(Modality modal)
             return;
     }
     d->showNative(modal == vbModal);
-    if (modal == vbModal && d->visible)
+    if (modal == vbModal && d->visible) {
+        // A form whose Show is waiting is not released under it.
+        Private::Scope scope(*d);
         d->runModalLoop();
+    }
 }
 
 void Form::Hide()
@@ -865,6 +861,7 @@ void Form::PopupMenu(Menu& menu, int16_t flags)
             handler(menu);
         return;
     }
+    Private::Scope scope(*d);
     menu.qmenu()->exec(QCursor::pos());
 }
 
