@@ -1,10 +1,10 @@
 #include "app/frmVedivad.h"
 #include "app/modVedivad.h"
-#include "platform/forms/Strings.h"
 #include "notes/frmJotlet.h"
 #include "platform/forms/App.h"
 #include "platform/forms/ErrorBoundary.h"
 #include "platform/forms/MsgBox.h"
+#include "platform/forms/Strings.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "app/frmVedivad.h"
 #include "app/modVedivad.h"
-#include "platform/forms/Strings.h"
 #include "notes/frmJotlet.h"
+#include "platform/forms/Strings.h"
 
 #include <cmath>
 

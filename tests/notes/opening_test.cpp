@@ -1,5 +1,6 @@
 #include "tests/notes/NotesTest.h"
 
+#include <QTest>
 #include <memory>
 #include <vector>
 
@@ -205,6 +206,7 @@ TEST_F(OpeningTest, OpenedAndHiddenUnchangedWritesBackTheSameGeometry)
 
     for (int round = 0; round < 10; ++round) {
         openCategory(0);
+        QTest::qWait(50);   // the window system's reports (expose, configure) arrive first
         modVedivad::HideAll();
     }
     for (size_t i = 0; i < table.size(); ++i)
