@@ -135,6 +135,14 @@ void FormWindow::showEvent(QShowEvent* event)
     m_form.d->nativeGeometryReported();
 }
 
+// The window manager has framed the window by the time it is exposed.
+bool FormWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose)
+        m_form.d->nativeGeometryReported();
+    return QWidget::eventFilter(watched, event);
+}
+
 void FormWindow::closeEvent(QCloseEvent* event)
 {
     Form::Private& d = *m_form.d;
@@ -428,7 +436,7 @@ void Form::Private::estimateFrame()
 bool Form::Private::refreshFrame()
 {
     QWindow* handle = window->windowHandle();
-    if (!handle || !window->isVisible() || borderStyle == BorderStyle::None)
+    if (!handle || !handle->isExposed() || borderStyle == BorderStyle::None)
         return false;
     const QMargins margins = handle->frameMargins();
     if (margins == frame)
@@ -509,6 +517,7 @@ void Form::Private::showNative(bool modal)
         Applying applying(*this);
         if (!window->isVisible()) {
             window->winId();
+            window->windowHandle()->installEventFilter(window);
             // The window manager reads these at the map (it forgets them at an unmap).
             x11::setNetWmState(window, "_NET_WM_STATE_SKIP_TASKBAR", !showInTaskbar);
             x11::setNetWmState(window, "_NET_WM_STATE_ABOVE", staysOnTop);
