@@ -63,18 +63,16 @@ int toPixels(float twips, float twipsPerPixel)
     return int(std::lround(twips / twipsPerPixel));
 }
 
-} // namespace
-
-// ---------------------------------------------------------------------------------------
-// Reports the window system still owes.
-
-namespace {
 qint64 nowMs()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
+
 } // namespace
+
+// ---------------------------------------------------------------------------------------
+// Reports the window system still owes.
 
 template <typename T>
 void PendingReports<T>::add(const T& value)
@@ -410,9 +408,9 @@ void Form::Private::applyWindowFlags()
     window->setWindowFlags(flags);
 }
 
-// The frame a window not yet framed will get: the one the last window of its kind got, or
-// the window manager's answer for this one, asked before anything is mapped (so that the
-// first window of a kind lays out its controls for the right inner size too).
+// The frame a window not yet framed will get: the one the last window of its border style
+// got, or the window manager's answer for an unmapped window of ours like it (so that the
+// first window of a style lays out its controls for the right inner size too).
 void Form::Private::estimateFrame()
 {
     if (borderStyle == BorderStyle::None) {
