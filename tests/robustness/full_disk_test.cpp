@@ -143,6 +143,11 @@ struct DiskKind {
     std::function<std::unique_ptr<Disk>()> make;
 };
 
+void PrintTo(const DiskKind& kind, std::ostream* out)
+{
+    *out << kind.name;
+}
+
 class FullDiskTest : public ::testing::TestWithParam<DiskKind> {};
 
 TEST_P(FullDiskTest, ASaveThatDoesNotFitIsReportedAndWhatWasStoredBeforeIsIntact)
