@@ -691,10 +691,12 @@ float Form::Width()
 void Form::setWidth(float twips)
 {
     d->ensureLoaded();
-    if (twips == d->outerWidth())
-        return;
+    // The outer width is kept from now on, even when it is the one the form has.
+    const bool changed = twips != d->outerWidth();
     d->width = twips;
     d->widthIsInner = false;
+    if (!changed)
+        return;
     d->applyGeometry();
     d->raiseResize();
 }
@@ -708,10 +710,11 @@ float Form::Height()
 void Form::setHeight(float twips)
 {
     d->ensureLoaded();
-    if (twips == d->outerHeight())
-        return;
+    const bool changed = twips != d->outerHeight();
     d->height = twips;
     d->heightIsInner = false;
+    if (!changed)
+        return;
     d->applyGeometry();
     d->raiseResize();
 }

@@ -147,6 +147,19 @@ TEST_F(FormTest, ClientSizeIsKeptAsTheInnerSize)
     form->Unload();
 }
 
+TEST_F(FormTest, OuterSizeSetToTheValueItHasIsKeptOnceTheFrameIsKnown)
+{
+    auto form = std::make_shared<RecordingForm>();
+    form->setClientSize(2000, 2000);   // outer 2000 too, until the frame is known
+    form->setWidth(2000);
+    form->setHeight(2000);
+    form->Show();
+    settle();
+    EXPECT_EQ(form->Width(), 2000);
+    EXPECT_EQ(form->Height(), 2000);
+    form->Unload();
+}
+
 TEST_F(FormTest, TwipsFollowTheScreen)
 {
     EXPECT_EQ(Screen::TwipsPerPixelX(), 15.0f) << "96 DPI offscreen";
