@@ -57,8 +57,8 @@ start_desktop() {
     wait_for "the X server" xdpyinfo
     openbox >/dev/null 2>&1 &
     E2E_PIDS+=($!)
-    wait_for "the window manager" sh -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window"
-    trayer --edge top --align right --widthtype pixel --width 160 --heighttype pixel --height 28 \
+    wait_for "the window manager" sh -c "xprop -root _NET_SUPPORTED | grep -q _NET_ACTIVE_WINDOW"
+    trayer --edge bottom --align right --widthtype pixel --width 160 --heighttype pixel --height 28 \
         --SetDockType true --SetPartialStrut true >/dev/null 2>&1 &
     E2E_PIDS+=($!)
     wait_for "the tray host" xdotool search --class trayer
@@ -85,6 +85,7 @@ add_note() {
 }
 
 start_program() {
+    TRAY_ICON=
     (cd / && exec "$E2E_APP/Vedivad" >"$E2E_WORK/app.log" 2>&1) &
     APP_PID=$!
 }
@@ -103,9 +104,10 @@ inner_geometry() {
 # The frame the window manager put around a window: "LEFT RIGHT TOP BOTTOM".
 frame_extents() { xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g'; }
 
-# click_at X Y [BUTTON]: moves there as a person would, then clicks.
+# click_at X Y [BUTTON]: moves there as a person would, then clicks. (No --sync: it waits
+# forever when the pointer is already there.)
 click_at() {
-    xdotool mousemove --sync "$1" "$2"
+    xdotool mousemove "$1" "$2"
     sleep 0.2
     xdotool click "${3:-1}"
 }
@@ -114,7 +116,7 @@ click_at() {
 move_in() {
     local geometry
     read -r -a geometry <<<"$(inner_geometry "$1")"
-    xdotool mousemove --sync $(( geometry[0] + $2 )) $(( geometry[1] + $3 ))
+    xdotool mousemove $(( geometry[0] + $2 )) $(( geometry[1] + $3 ))
     sleep 0.2
 }
 
@@ -131,7 +133,7 @@ dismiss_about_box() {
     local box
     box=$(xdotool search --onlyvisible --class Vedivad | head -n 1)
     click_in "$box" $(( (2700 + 1245 / 2) / TWIPS )) $(( (5700 + 345 / 2) / TWIPS ))
-    wait_for "the about box to close" sh -c "! xdotool search --onlyvisible --class Vedivad | grep -q ."
+    wait_for "the about box to close" sh -c "! xwininfo -id $box 2>/dev/null | grep -q IsViewable"
 }
 
 # The tray icon: the program's small window embedded in the tray host.
@@ -149,10 +151,12 @@ tray_icon() {
 
 # Right-click the tray icon (a pause first: two clicks within 400 ms make a double click).
 open_tray_menu() {
-    local icon geometry
-    wait_for "the tray icon" tray_icon
-    icon=$(tray_icon)
-    read -r -a geometry <<<"$(inner_geometry "$icon")"
+    local geometry
+    if [[ -z ${TRAY_ICON:-} ]]; then
+        wait_for "the tray icon" tray_icon
+        TRAY_ICON=$(tray_icon)
+    fi
+    read -r -a geometry <<<"$(inner_geometry "$TRAY_ICON")"
     sleep 0.5
     click_at $(( geometry[0] + geometry[2] / 2 )) $(( geometry[1] + geometry[3] / 2 )) 3
     sleep 0.5
