@@ -14,6 +14,7 @@
 #include <QEventLoop>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -28,6 +29,8 @@ namespace {
 // How long a size or position the runtime asked for may still come back from the window
 // system as a stale report.
 constexpr qint64 kPendingMs = 2000;
+// How long after a window is shown the window manager may still be placing it.
+constexpr qint64 kPlacingMs = 1000;
 
 std::unordered_map<int32_t, Form*>& formsByHandle()
 {
@@ -329,6 +332,13 @@ QPoint Form::Private::targetPosition() const
     return {toPixels(left, Screen::TwipsPerPixelX()), toPixels(top, Screen::TwipsPerPixelY())};
 }
 
+bool Form::Private::targetOnAScreen() const
+{
+    const QRect outer(targetPosition(), targetSize().grownBy(frame));
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return std::any_of(screens.begin(), screens.end(), [&](QScreen* screen) { return screen->geometry().intersects(outer); });
+}
+
 bool Form::Private::fixedSize() const
 {
     switch (borderStyle) {
@@ -450,9 +460,15 @@ void Form::Private::nativeGeometryReported()
     if (applying || state != State::Loaded || !window->isVisible() || windowState == vbMinimized)
         return;
     refreshFrame();
+    // Right after the map the window manager places the window (below a panel, say): the
+    // program's place and size are asked for again, not taken from it; unless that place is
+    // on no screen, where the window manager's is the one to keep.
+    const bool placing = x11::isX11() && nowMs() - shownAt < kPlacingMs && targetOnAScreen();
     const QSize size = window->size();
     if (size != targetSize()) {
-        if (pendingSizes.matches(size)) {
+        if (placing) {
+            applyGeometry();
+        } else if (pendingSizes.matches(size)) {
             queueSettleCheck();
         } else {
             pendingSizes.clear();
@@ -467,7 +483,9 @@ void Form::Private::nativeGeometryReported()
         return;
     const QPoint position = window->pos();
     if (position != targetPosition()) {
-        if (pendingPositions.matches(position)) {
+        if (placing) {
+            applyGeometry();
+        } else if (pendingPositions.matches(position)) {
             queueSettleCheck();
         } else {
             pendingPositions.clear();
@@ -509,6 +527,7 @@ void Form::Private::showNative(bool modal)
     if (!window->isVisible()) {
         estimateFrame();
         window->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+        shownAt = nowMs();
     }
     applyGeometry();
     {

@@ -85,6 +85,7 @@ struct Form::Private {
     PendingReports<QSize> pendingSizes;
     PendingReports<QPoint> pendingPositions;
     int applying = 0;            // > 0 while the runtime itself changes the native window
+    qint64 shownAt = 0;          // ms, steady clock
     bool settleCheckQueued = false;
 
     // Handlers of this form on the stack; the registry's reference to an unloaded form is
@@ -132,6 +133,7 @@ struct Form::Private {
     float innerHeight() const;
     QSize targetSize() const;      // inner size in pixels the stored twips imply
     QPoint targetPosition() const; // frame corner in pixels
+    bool targetOnAScreen() const;
     bool fixedSize() const;
     void applyGeometry();
     Qt::WindowFlags windowFlags() const;   // stays-on-top aside

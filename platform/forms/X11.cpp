@@ -75,6 +75,11 @@ bool windowManagerSupports(xcb_connection_t* c, const char* name)
 
 } // namespace
 
+bool isX11()
+{
+    return connection() != nullptr;
+}
+
 void setNetWmState(QWidget* window, const char* state, bool on)
 {
     xcb_connection_t* c = connection();

@@ -11,6 +11,8 @@ class QWidget;
 
 namespace forms::x11 {
 
+bool isX11();
+
 // Adds or removes a _NET_WM_STATE atom ("_NET_WM_STATE_ABOVE"): of a mapped window through
 // the window manager, which neither moves nor re-creates it; of an unmapped one in its
 // property, which the window manager reads at the map. Qt's own flags are left alone: a
