@@ -471,11 +471,13 @@ void Form::Private::nativeGeometryReported()
         } else if (pendingSizes.matches(size)) {
             queueSettleCheck();
         } else {
+            // Only what the window system changed: the other measure keeps its exact twips.
             pendingSizes.clear();
-            const float newWidth = (size.width() + (widthIsInner ? 0 : frame.left() + frame.right())) * Screen::TwipsPerPixelX();
-            const float newHeight = (size.height() + (heightIsInner ? 0 : frame.top() + frame.bottom())) * Screen::TwipsPerPixelY();
-            width = newWidth;
-            height = newHeight;
+            const QSize target = targetSize();
+            if (size.width() != target.width())
+                width = (size.width() + (widthIsInner ? 0 : frame.left() + frame.right())) * Screen::TwipsPerPixelX();
+            if (size.height() != target.height())
+                height = (size.height() + (heightIsInner ? 0 : frame.top() + frame.bottom())) * Screen::TwipsPerPixelY();
             raiseResizeFromSystem();
         }
     }
@@ -489,8 +491,11 @@ void Form::Private::nativeGeometryReported()
             queueSettleCheck();
         } else {
             pendingPositions.clear();
-            left = position.x() * Screen::TwipsPerPixelX();
-            top = position.y() * Screen::TwipsPerPixelY();
+            const QPoint target = targetPosition();
+            if (position.x() != target.x())
+                left = position.x() * Screen::TwipsPerPixelX();
+            if (position.y() != target.y())
+                top = position.y() * Screen::TwipsPerPixelY();
         }
     }
 }

@@ -239,6 +239,26 @@ TEST_F(FormTest, UserResizeRaisesResizeWithTheNewSize)
     form->Unload();
 }
 
+TEST_F(FormTest, UserResizeOfOneMeasureKeepsTheOtherExactly)
+{
+    auto form = std::make_shared<RecordingForm>();
+    form->setLeft(1999.5f);
+    form->setTop(2222.2f);
+    form->setWidth(3333.3f);
+    form->setHeight(2999.5f);
+    form->Show();
+    settle();
+    form->widget()->resize(form->widget()->width(), form->widget()->height() + 10);
+    form->widget()->move(form->widget()->x(), form->widget()->y() + 10);
+    settle();
+    EXPECT_EQ(form->resizes, 4);
+    EXPECT_EQ(form->Width(), 3333.3f);
+    EXPECT_EQ(form->Left(), 1999.5f);
+    EXPECT_NE(form->Height(), 2999.5f);
+    EXPECT_NE(form->Top(), 2222.2f);
+    form->Unload();
+}
+
 TEST_F(FormTest, UserCloseAsksAndCancelKeepsTheWindow)
 {
     auto form = std::make_shared<RecordingForm>();
