@@ -18,7 +18,7 @@ export PATH="$E2E_WORK/bin:$PATH"
 work=$(add_category Work)
 solo=$(add_category Solo)
 first=$(add_note "$work" "First note" "see https://example.org/a?b=1 now" 1500 1500 2400 3000)
-second=$(add_note "$work" "Second note" "two" 3000 6000 2400 3000)
+second=$(add_note "$work" "Second note" "two" 3007 6011 2403 3001)
 only=$(add_note "$solo" "Only note" "alone" 4500 9000 2400 3000)
 geometry() { sql "SELECT WindowTop, WindowLeft, WindowHeight, WindowWidth FROM tblVedivad WHERE UniqueID = $1"; }
 
