@@ -1,0 +1,232 @@
+#!/usr/bin/env bash
+# Start-up of the whole program beside xpad, a sticky-note program with a tray icon of its own:
+# the time from start to the icon being in the tray, and the resident memory a few seconds
+# later, idle. Both run on one desktop (Xvfb, openbox, trayer), taking turns in each round:
+# Vedivad over an empty database, xpad, Vedivad over 1,000 categories and 100,000 notes.
+# Prints the medians of the rounds and the ratios to xpad.
+#
+#   bench/startup.sh [ROUNDS]        (5 by default)
+#
+# Builds Vedivad in Release in build-bench/ (VEDIVAD_BUILD names another build directory) and
+# installs xpad with scripts/install-deps.sh --bench.
+#
+# "In the tray" is when the icon's window is viewable in trayer AND the program's main thread
+# has stopped working (300 ms without CPU time in /proc/PID/schedstat): the tray host maps
+# the icon's window as soon as it is asked to, before the program has drawn it or can answer
+# a click. Vedivad shows its about box first; the script clicks OK as soon as the box is up,
+# and Vedivad's "own" time leaves out the wait between the box showing and that click.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+rounds=${1:-5}
+build=${VEDIVAD_BUILD:-$root/build-bench}
+idle_seconds=3
+quiet_us=300000
+
+"$root/scripts/install-deps.sh" --bench
+[[ -f $build/CMakeCache.txt ]] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target vedivad vedivad-mkdb >/dev/null
+
+E2E_ARTIFACTS=$build/e2e-artifacts
+source "$root/tests/e2e/lib.sh" "$build/Vedivad" "$build/tools/vedivad-mkdb" startup
+
+XPAD_PID=
+stop_xpad() {
+    [[ -n $XPAD_PID ]] || return 0
+    kill "$XPAD_PID" 2>/dev/null || true
+    wait "$XPAD_PID" 2>/dev/null || true
+    XPAD_PID=
+}
+trap 'stop_xpad; cleanup' EXIT
+
+# Microseconds since the epoch into the variable named $1, and a pause of $1 seconds: both
+# without starting a process, so that watching costs the machine little.
+stamp() { printf -v "$1" '%s' "${EPOCHREALTIME/./}"; }
+mkfifo "$E2E_WORK/never"
+exec {never_fd}<>"$E2E_WORK/never"
+pause() { read -r -t "$1" -u "$never_fd" _ || true; }
+
+# The viewable windows of a class, one "WIDTH HEIGHT" line each.
+viewable_windows() {
+    local id
+    for id in $(xdotool search --class "$1" 2>/dev/null); do
+        xwininfo -id "$id" | awk '/Width:/ {w = $NF} /Height:/ {h = $NF} /IsViewable/ {print w, h}'
+    done
+}
+
+# A program's icon in the tray: a small viewable window of its class.
+tray_icon_of() { viewable_windows "$1" | awk '$1 <= 48 && $2 <= 48 {found = 1} END {exit !found}'; }
+
+about_box() { xdotool search --onlyvisible --class Vedivad | head -n 1 | grep .; }
+
+# poll_until VARIABLE COMMAND...: runs the command every 20 ms until it succeeds (60 s at
+# most), then stamps the variable.
+poll_until() {
+    local var=$1
+    shift
+    for _ in $(seq 3000); do
+        if "$@" >/dev/null 2>&1; then
+            stamp "$var"
+            return 0
+        fi
+        pause 0.02
+    done
+    fail "timed out waiting for: $*"
+}
+
+# settled VARIABLE PID: waits until the process's main thread has had no CPU time for
+# quiet_us, then puts into the variable the last moment it was seen working (or the moment
+# the watch began, if it did not work at all).
+settled() {
+    local -n last=$1
+    local pid=$2 ran seen=-1 now start
+    stamp start
+    last=$start
+    while :; do
+        read -r ran _ <"/proc/$pid/schedstat" || fail "the process $pid ended"
+        stamp now
+        if [[ $ran != "$seen" ]]; then
+            seen=$ran
+            last=$now
+        elif (( now - last >= quiet_us )); then
+            return 0
+        fi
+        (( now - start < 60000000 )) || fail "the process $pid never went idle"
+        pause 0.005
+    done
+}
+
+# 1,000 categories and 100,000 notes with bodies of about 500 characters, with the sqlite3
+# tool in one transaction, into a database made by vedivad-mkdb.
+generate_large() {
+    "$E2E_MKDB" "$1" >/dev/null
+    sqlite3 -batch "$1" <<'SQL'
+BEGIN;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000)
+INSERT INTO tblCat(Name) SELECT 'Category ' || i FROM n;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000),
+words(text) AS (SELECT 'call the plumber about the kitchen sink before friday and ask for a written '
+    || 'quote first; buy milk, bread, two lemons and coffee beans on the way home; the meeting '
+    || 'with the project team moved to thursday at ten, bring the budget figures and the draft '
+    || 'schedule; renew the car insurance, the letter says the end of the month; book the train '
+    || 'to the coast for the long weekend, window seats if there are any left; ideas for the '
+    || 'garden: raised beds along the fence, tomatoes and beans, a small herb corner near the '
+    || 'door; remember the dentist on tuesday morning; send the photos from the wedding to '
+    || 'the family; the library books are due next week; back up the laptop before the trip; '
+    || 'read the chapter on budgets again and write down three questions for the next class; '
+    || 'pay the electricity bill online and keep the receipt in the folder with the others;')
+INSERT INTO tblVedivad(CatID, DateID, Title, Body, WindowTop, WindowLeft, WindowHeight, WindowWidth)
+SELECT 1 + abs(random()) % 1000,
+       strftime('%Y-%m-%d %H:%M:%S', '2005-01-01', '+' || (abs(random()) % 315360000) || ' seconds'),
+       'Note ' || i, substr(text, 1 + abs(random()) % 400, 500), 0, 0, 2000, 2000
+FROM n, words;
+COMMIT;
+SQL
+}
+
+# Figures by "CASE FIGURE", each a list of one value a round.
+declare -A results
+record() { results["$1 $2"]+=" $3"; }
+
+# record_process CASE PID: the CPU time the process has used (ms), VmRSS and its anonymous
+# part (heap and the like, the program's own; the rest is mapped files, mostly shared
+# libraries, KiB).
+record_process() {
+    record "$1" cpu "$(awk -v tick="$(getconf CLK_TCK)" '{print ($14 + $15) * 1000 / tick}' "/proc/$2/stat")"
+    record "$1" rss "$(awk '/^VmRSS:/ {print $2}' "/proc/$2/status")"
+    record "$1" anon "$(awk '/^RssAnon:/ {print $2}' "/proc/$2/status")"
+}
+
+# One start of Vedivad over a copy of the database $2, recorded as case $1.
+measure_vedivad() {
+    local t0 t1 t2 t3 box
+    rm -f "$E2E_DB" "$E2E_DB-wal" "$E2E_DB-shm"
+    cp "$2" "$E2E_DB"
+    sync
+    stamp t0
+    start_program
+    poll_until t1 about_box
+    box=$(about_box)
+    # The about box's OK button: 2700, 5700 twips, 1245 x 345.
+    xdotool mousemove --window "$box" $(( (2700 + 1245 / 2) / TWIPS )) $(( (5700 + 345 / 2) / TWIPS )) click 1
+    stamp t2
+    poll_until t3 tray_icon_of Vedivad
+    settled t3 "$APP_PID"
+    sleep "$idle_seconds"
+    program_running || fail "Vedivad ended while idle"
+    record "$1" box $(( (t1 - t0) / 1000 ))
+    record "$1" after $(( (t3 - t2) / 1000 ))
+    record "$1" own $(( (t1 - t0 + t3 - t2) / 1000 ))
+    record "$1" wall $(( (t3 - t0) / 1000 ))
+    record_process "$1" "$APP_PID"
+    kill "$APP_PID"
+    wait "$APP_PID" || true
+    APP_PID=
+}
+
+# One start of xpad in a fresh home with a prepared configuration (no new pad, no first-run
+# help window, the tray icon on), recorded as case $1.
+measure_xpad() {
+    local t0 t3 home=$E2E_WORK/xpad-home
+    rm -rf "$home"
+    mkdir -p "$home/.config/xpad"
+    printf '%s\n' 'tray_enabled 1' 'autostart_new_pad 0' 'autostart_display_pads 2' \
+        'autostart_wait_systray 1' >"$home/.config/xpad/default-style"
+    sync
+    stamp t0
+    (cd / && HOME=$home XDG_CONFIG_HOME=$home/.config exec xpad --no-new >"$E2E_WORK/xpad.log" 2>&1) &
+    XPAD_PID=$!
+    poll_until t3 tray_icon_of xpad
+    settled t3 "$XPAD_PID"
+    sleep "$idle_seconds"
+    kill -0 "$XPAD_PID" 2>/dev/null || fail "xpad ended while idle"
+    viewable_windows xpad | awk '$1 > 48 {exit 1}' || fail "xpad showed a window besides its icon"
+    record "$1" own $(( (t3 - t0) / 1000 ))
+    record "$1" wall $(( (t3 - t0) / 1000 ))
+    record_process "$1" "$XPAD_PID"
+    stop_xpad
+}
+
+median() { printf '%s\n' $1 | sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2)}'; }
+figure() { median "${results["$1 $2"]}"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+mib() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
+
+start_desktop
+# No session bus for either program: both use the XEmbed tray protocol that trayer speaks,
+# and neither tries to start a bus of its own.
+export DBUS_SESSION_BUS_ADDRESS=disabled:
+install_program
+cp "$E2E_DB" "$E2E_WORK/empty.mdb"
+log "generating 1,000 categories and 100,000 notes"
+generate_large "$E2E_WORK/large.mdb"
+
+# A start of each first, not counted: the first GTK program on a display also loads the GL
+# libraries to choose its visuals and leaves the choice on the root window for the next
+# ones, as on a desktop where other programs have run; and the files come into the cache.
+measure_vedivad warm-up "$E2E_WORK/large.mdb"
+measure_xpad warm-up
+for round in $(seq "$rounds"); do
+    measure_vedivad empty "$E2E_WORK/empty.mdb"
+    measure_xpad xpad
+    measure_vedivad large "$E2E_WORK/large.mdb"
+    log "round $round:" $(for c in empty xpad large; do
+        printf '%s %s ms %s KiB; ' "$c" "${results["$c own"]##* }" "${results["$c rss"]##* }"; done)
+done
+
+xpad_ms=$(figure xpad own)
+xpad_kib=$(figure xpad rss)
+xpad_anon=$(figure xpad anon)
+format='%-24s %6s %7s %6s %6s %7s %6s %7s %6s %8s %6s\n'
+echo
+echo "Start to icon in the tray, and the process ${idle_seconds} s later: medians of $rounds rounds."
+echo "$(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg); Xvfb + openbox + trayer; database $(( $(stat -c %s "$E2E_WORK/large.mdb") / 1048576 )) MiB."
+echo "Vedivad's own time: start to about box, plus OK clicked to icon in the tray and program idle."
+printf "$format" "" "to box" "OK>tray" "own ms" "x xpad" "wall ms" "CPU ms" "RSS MiB" "x xpad" "anon MiB" "x xpad"
+printf "$format" "xpad (no pads)" - - "$xpad_ms" 1.00 "$(figure xpad wall)" "$(figure xpad cpu)" "$(mib "$xpad_kib")" 1.00 "$(mib "$xpad_anon")" 1.00
+for c in empty large; do
+    label=$([[ $c == empty ]] && echo "Vedivad, empty" || echo "Vedivad, 1,000 / 100,000")
+    printf "$format" "$label" "$(figure $c box)" "$(figure $c after)" "$(figure $c own)" "$(ratio "$(figure $c own)" "$xpad_ms")" \
+        "$(figure $c wall)" "$(figure $c cpu)" "$(mib "$(figure $c rss)")" "$(ratio "$(figure $c rss)" "$xpad_kib")" \
+        "$(mib "$(figure $c anon)")" "$(ratio "$(figure $c anon)" "$xpad_anon")"
+done
+echo "Goals: time under 0.50 x xpad's, resident memory (RSS) under 0.80 x xpad's."
