@@ -2,6 +2,7 @@
 #include "platform/shell/Shell.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <gtest/gtest.h>
 
 // ctest discovers the tests by running each binary without the test environment,
@@ -14,5 +15,12 @@ int main(int argc, char** argv)
     forms::testing::enable();
     shell::testing::recordShellCalls(true);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Let go of what the tests handed to the event loop, so that a leak check sees only
+    // real leaks.
+    forms::testing::reset();
+    shell::testing::reset();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return result;
 }
