@@ -19,10 +19,11 @@ found=()
 for target in "${targets[@]}"; do
   mkdir -p "$build/corpus/$target"
   echo "== $target, $seconds s"
-  # The search's body box takes 30000 characters; the other inputs are short texts.
-  max_len=4096
-  [[ $target == search_statement ]] && max_len=65536
-  if ! ASAN_OPTIONS=detect_leaks=1 "$build/fuzz_$target" -max_total_time="$seconds" -timeout=10 -max_len="$max_len" \
+  # The search's body box takes 30000 characters, and its faults lie in long inputs: tried at
+  # every length from the start. The other inputs are short texts.
+  lengths=(-max_len=4096)
+  [[ $target == search_statement ]] && lengths=(-max_len=65536 -len_control=0)
+  if ! "$build/fuzz_$target" -max_total_time="$seconds" -timeout=10 "${lengths[@]}" \
       -artifact_prefix="fuzz/corpus/$target/" -print_final_stats=1 "$build/corpus/$target" "fuzz/corpus/$target"; then
     found+=("$target")
   fi
