@@ -30,6 +30,8 @@ frmAdd::frmAdd()
     txtBody.setTabIndex(5);
     lstCategory.Move(60, 1080, 1215, 1815);
     lstCategory.setTabIndex(6);
+    // It carries the categories' identifiers for the caller; nothing for the user to see.
+    lstCategory.setVisible(false);
     imgOK.setPicture(QPixmap(":/ok.gif"));
     imgOK.Move(1290, 2760, 1770, 375);
     imgCancel.setPicture(QPixmap(":/cancel.gif"));
