@@ -23,8 +23,8 @@ TEST(LockedDatabase, AShortLockIsWaitedOutALongOneIsReportedAndNothingIsLost)
         QString says;      // empty when the save goes through
     } cases[] = {
         {"another program writes for half a second", 500, false, ""},
-        {"another program writes for longer than the timeout", 6500, false, "Could not start writing to the database: the database file \"%1\" is locked by another program (waited 5 seconds)"},
-        {"another program holds the file for itself", 6500, true, "Could not open the database: the database file \"%1\" is locked by another program (waited 5 seconds)"},
+        {"another program writes for longer than the timeout", 8000, false, "Could not start writing to the database: the database file \"%1\" is locked by another program (waited 5 seconds)"},
+        {"another program holds the file for itself", 8000, true, "Could not open the database: the database file \"%1\" is locked by another program (waited 5 seconds)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
