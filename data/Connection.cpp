@@ -299,48 +299,6 @@ void Connection::requireSound()
         refuse(QStringLiteral("Could not open the database: ") + damaged(m_path, QStringLiteral("it ends in the middle of a page")));
 }
 
-Snapshot Connection::read(sqlite3_stmt* statement, const std::shared_ptr<const Table>& table, const QString& doing)
-{
-    ResetOnExit reset{statement};
-    const int columns = int(table->columns.size());
-    if (sqlite3_column_count(statement) != columns)
-        refuse(QStringLiteral("The fields of table %1 in the database file \"%2\" changed while Vedivad was running. Start Vedivad again.").arg(table->name, m_path));
-    Snapshot snapshot;
-    snapshot.table = table;
-    int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        for (int i = 0; i < columns; ++i) {
-            Cell cell;
-            switch (sqlite3_column_type(statement, i)) {
-            case SQLITE_INTEGER:
-                cell.type = Cell::Type::Integer;
-                cell.integer = sqlite3_column_int64(statement, i);
-                break;
-            case SQLITE_FLOAT:
-                cell.type = Cell::Type::Real;
-                cell.real = sqlite3_column_double(statement, i);
-                break;
-            case SQLITE_TEXT: {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
-                cell = snapshot.store(Cell::Type::Text, text, sqlite3_column_bytes(statement, i));
-                break;
-            }
-            case SQLITE_BLOB: {
-                const auto* blob = static_cast<const char*>(sqlite3_column_blob(statement, i));
-                cell = snapshot.store(Cell::Type::Blob, blob, sqlite3_column_bytes(statement, i));
-                break;
-            }
-            default:
-                break;
-            }
-            snapshot.cells.append(cell);
-        }
-    }
-    if (rc != SQLITE_DONE)
-        fail(rc, doing);
-    return snapshot;
-}
-
 Snapshot Connection::select(const JetSelect& statement)
 {
     const auto table = this->table(statement.table);
@@ -348,21 +306,68 @@ Snapshot Connection::select(const JetSelect& statement)
         if (table->columnIndex(field) < 0)
             refuse(QStringLiteral("The field [%1] is not in table %2 of the database file \"%3\".").arg(field, table->name, m_path));
     }
-    QByteArray sql = "SELECT * FROM " + QuoteIdentifier(table->name);
+    // Only the keys: the rows are fixed here, their values read at first use.
+    const QByteArray key = QuoteIdentifier(table->columns[table->keyColumn].name);
+    QByteArray sql = "SELECT " + key + " FROM " + QuoteIdentifier(table->name);
     if (!statement.where.isEmpty())
         sql += " WHERE " + statement.where;
     // Jet returns rows in the order they were added.
-    sql += " ORDER BY " + QuoteIdentifier(table->columns[table->keyColumn].name);
+    sql += " ORDER BY " + key;
     sqlite3_stmt* prepared = prepare(sql);
+    ResetOnExit reset{prepared};
     bind(prepared, statement.parameters);
-    return read(prepared, table, QStringLiteral("Could not read table %1").arg(table->name));
+    Snapshot snapshot;
+    snapshot.table = table;
+    int rc;
+    while ((rc = sqlite3_step(prepared)) == SQLITE_ROW)
+        snapshot.appendRow(sqlite3_column_int64(prepared, 0));
+    if (rc != SQLITE_DONE)
+        fail(rc, QStringLiteral("Could not read table %1").arg(table->name));
+    return snapshot;
 }
 
-Snapshot Connection::selectRow(const std::shared_ptr<const Table>& table, qint64 uniqueId)
+bool Connection::readRow(Snapshot& snapshot, qsizetype row)
 {
-    sqlite3_stmt* prepared = prepare("SELECT * FROM " + QuoteIdentifier(table->name) + " WHERE " + QuoteIdentifier(table->columns[table->keyColumn].name) + " = ?");
-    bind(prepared, {uniqueId});
-    return read(prepared, table, QStringLiteral("Could not read table %1").arg(table->name));
+    const Table& table = *snapshot.table;
+    sqlite3_stmt* statement = prepare("SELECT * FROM " + QuoteIdentifier(table.name) + " WHERE " + QuoteIdentifier(table.columns[table.keyColumn].name) + " = ?");
+    ResetOnExit reset{statement};
+    const int columns = int(table.columns.size());
+    if (sqlite3_column_count(statement) != columns)
+        refuse(QStringLiteral("The fields of table %1 in the database file \"%2\" changed while Vedivad was running. Start Vedivad again.").arg(table.name, m_path));
+    bind(statement, {snapshot.keys[row]});
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_DONE)
+        return false;
+    if (rc != SQLITE_ROW)
+        fail(rc, QStringLiteral("Could not read table %1").arg(table.name));
+    Cell* cells = snapshot.fill(row);
+    for (int i = 0; i < columns; ++i) {
+        Cell cell;
+        switch (sqlite3_column_type(statement, i)) {
+        case SQLITE_INTEGER:
+            cell.type = Cell::Type::Integer;
+            cell.integer = sqlite3_column_int64(statement, i);
+            break;
+        case SQLITE_FLOAT:
+            cell.type = Cell::Type::Real;
+            cell.real = sqlite3_column_double(statement, i);
+            break;
+        case SQLITE_TEXT: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+            cell = snapshot.store(Cell::Type::Text, text, sqlite3_column_bytes(statement, i));
+            break;
+        }
+        case SQLITE_BLOB: {
+            const auto* blob = static_cast<const char*>(sqlite3_column_blob(statement, i));
+            cell = snapshot.store(Cell::Type::Blob, blob, sqlite3_column_bytes(statement, i));
+            break;
+        }
+        default:
+            break;
+        }
+        cells[i] = cell;
+    }
+    return true;
 }
 
 int Connection::execute(const QByteArray& sql, const QVector<QVariant>& parameters)

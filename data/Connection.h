@@ -29,10 +29,12 @@ public:
     // The table's fields, read once per connection; throws when the table is missing.
     std::shared_ptr<const Table> table(const QString& name);
 
-    // Runs a translated SELECT and reads every row, in UniqueID order.
+    // Runs a translated SELECT for the UniqueIDs of its rows, in UniqueID order; the values
+    // of a row are read by readRow.
     Snapshot select(const JetSelect& statement);
-    // The one row with this UniqueID (empty snapshot when there is none).
-    Snapshot selectRow(const std::shared_ptr<const Table>& table, qint64 uniqueId);
+    // Reads the values of a row of the snapshot by its UniqueID (one indexed lookup); false
+    // when the table no longer holds that row.
+    bool readRow(Snapshot& snapshot, qsizetype row);
 
     // Runs a statement that returns no rows; returns the number of rows it changed.
     int execute(const QByteArray& sql, const QVector<QVariant>& parameters);
@@ -53,7 +55,6 @@ public:
 private:
     sqlite3_stmt* prepare(const QByteArray& sql);
     void bind(sqlite3_stmt* statement, const QVector<QVariant>& parameters);
-    Snapshot read(sqlite3_stmt* statement, const std::shared_ptr<const Table>& table, const QString& doing);
     void executeSimple(const char* sql, const QString& doing);
     QString storedTableName(const QString& name);   // as the file spells it; empty when absent
     QString noTable(const QString& name) const;

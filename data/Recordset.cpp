@@ -171,6 +171,10 @@ const Cell* Recordset::currentRow() const
         refuse(QStringLiteral("There is no current row: the recordset of table %1 is at its end (EOF).").arg(m_snapshot.table->name));
     if (m_deleted[m_position])
         refuse(QStringLiteral("The current row of table %1 has been deleted.").arg(m_snapshot.table->name));
+    if (!m_snapshot.isRead(m_position) && !m_connection->readRow(m_snapshot, m_position))
+        refuse(QStringLiteral("The row with UniqueID %1 of table %2 was deleted by another program after the result was read. Refresh to see the rows as they are now.")
+                   .arg(m_snapshot.keys[m_position])
+                   .arg(m_snapshot.table->name));
     return m_snapshot.row(m_position);
 }
 
@@ -236,9 +240,10 @@ void Recordset::AddNew()
 {
     requireOpen();
     storePendingChanges();
-    m_snapshot.cells.resize(m_snapshot.cells.size() + m_snapshot.table->columns.size());
+    m_snapshot.appendRow(0);   // numbered when stored
     m_deleted.append(false);
     m_position = m_snapshot.rowCount() - 1;
+    m_snapshot.fill(m_position);
     ++m_liveRows;
     m_adding = true;
     m_pending.clear();
@@ -246,7 +251,7 @@ void Recordset::AddNew()
 
 void Recordset::Update()
 {
-    const Cell* row = currentRow();
+    currentRow();
     if (!m_adding && m_pending.isEmpty())
         return;
     const Table& table = *m_snapshot.table;
@@ -264,17 +269,16 @@ void Recordset::Update()
             sql += " DEFAULT VALUES";
         else
             sql += " (" + names.join(", ") + ") VALUES (" + QByteArrayList(names.size(), "?").join(", ") + ")";
-        Snapshot stored;
+        qint64 uniqueId = 0;
         m_connection->transaction([&] {
             m_connection->execute(sql, values);
-            stored = m_connection->selectRow(m_snapshot.table, m_connection->lastInsertId());
-            if (stored.rowCount() != 1)
-                refuse(QStringLiteral("The new row of table %1 could not be read back.").arg(table.name));
+            uniqueId = m_connection->lastInsertId();
         });
-        // The row as the database holds it, its new UniqueID included.
-        m_snapshot.copyRow(m_position, stored, 0);
+        // From now on the row is the database's, its new UniqueID included, read at next use.
+        m_snapshot.keys[m_position] = uniqueId;
+        m_snapshot.firstCells[m_position] = -1;
     } else {
-        const qint64 uniqueId = row[table.keyColumn].integer;
+        const qint64 uniqueId = m_snapshot.keys[m_position];
         values.append(uniqueId);
         const QByteArray sql = "UPDATE " + QuoteIdentifier(table.name) + " SET " + names.join(" = ?, ") + " = ? WHERE " + key + " = ?";
         m_connection->transaction([&] {
@@ -288,10 +292,10 @@ void Recordset::Update()
 
 void Recordset::Delete()
 {
-    const Cell* row = currentRow();
+    currentRow();
     if (!m_adding) {
         const Table& table = *m_snapshot.table;
-        const qint64 uniqueId = row[table.keyColumn].integer;
+        const qint64 uniqueId = m_snapshot.keys[m_position];
         const QByteArray sql = "DELETE FROM " + QuoteIdentifier(table.name) + " WHERE " + QuoteIdentifier(table.columns[table.keyColumn].name) + " = ?";
         m_connection->transaction([&] {
             if (m_connection->execute(sql, {uniqueId}) != 1)

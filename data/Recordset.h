@@ -11,9 +11,11 @@ namespace data {
 
 class Connection;
 
-// A static snapshot of one SELECT, taken at refresh: the record count is exact at once.
-// Field values are read and written by name (case-insensitive). Dates come back as
-// QDateTime, numbers as qint64 / double, text as QString, NULL as a null QVariant.
+// The result of one SELECT: its rows are fixed at refresh, so the record count is exact at
+// once; each row's values are read at the row's first use and kept from then on (a row that
+// another program deleted in between is an error when used). Field values are read and
+// written by name (case-insensitive). Dates come back as QDateTime, numbers as qint64 /
+// double, text as QString, NULL as a null QVariant.
 class Recordset {
 public:
     bool Eof() const;   // EOF is a macro in C
@@ -34,13 +36,13 @@ public:
 
 private:
     void requireOpen() const;
-    const Cell* currentRow() const;   // throws at EOF and on a deleted row
+    const Cell* currentRow() const;   // read at its first use; throws at EOF and on a deleted row
     int column(const QString& name) const;
     void storePendingChanges();   // moving off an edited row stores it, as ADO does
     void setCell(qsizetype row, int column, const QVariant& stored);
 
     std::shared_ptr<Connection> m_connection;
-    Snapshot m_snapshot;
+    mutable Snapshot m_snapshot;   // rows' values are read as they are used
     QVector<bool> m_deleted;   // per row
     qsizetype m_position = 0;
     long m_liveRows = 0;

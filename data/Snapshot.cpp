@@ -12,17 +12,37 @@ int Table::columnIndex(QStringView field) const
 
 qsizetype Snapshot::rowCount() const
 {
-    return table && !table->columns.isEmpty() ? cells.size() / table->columns.size() : 0;
+    return keys.size();
+}
+
+void Snapshot::appendRow(qint64 key)
+{
+    keys.append(key);
+    firstCells.append(-1);
+}
+
+bool Snapshot::isRead(qsizetype index) const
+{
+    return firstCells[index] >= 0;
 }
 
 Cell* Snapshot::row(qsizetype index)
 {
-    return cells.data() + index * table->columns.size();
+    return cells.data() + firstCells[index];
 }
 
 const Cell* Snapshot::row(qsizetype index) const
 {
-    return cells.constData() + index * table->columns.size();
+    return cells.constData() + firstCells[index];
+}
+
+Cell* Snapshot::fill(qsizetype index)
+{
+    if (!isRead(index)) {
+        firstCells[index] = cells.size();
+        cells.resize(cells.size() + table->columns.size());
+    }
+    return row(index);
 }
 
 Cell Snapshot::store(Cell::Type type, const char* data, qsizetype size)
@@ -33,17 +53,6 @@ Cell Snapshot::store(Cell::Type type, const char* data, qsizetype size)
     cell.size = size;
     bytes.append(data, size);
     return cell;
-}
-
-void Snapshot::copyRow(qsizetype index, const Snapshot& from, qsizetype fromRow)
-{
-    Cell* target = row(index);
-    const Cell* source = from.row(fromRow);
-    for (qsizetype i = 0; i < table->columns.size(); ++i) {
-        const Cell& cell = source[i];
-        const bool stored = cell.type == Cell::Type::Text || cell.type == Cell::Type::Blob;
-        target[i] = stored ? store(cell.type, from.bytes.constData() + cell.offset, cell.size) : cell;
-    }
 }
 
 } // namespace data

@@ -36,19 +36,27 @@ struct Cell {
     qsizetype size = 0;
 };
 
-// The rows of one result, row after row, each of table->columns.size() cells.
+// The rows of one result: their UniqueIDs, fixed when the result is read, and the values
+// of each row, read at the row's first use and kept from then on (each row's
+// table->columns.size() cells lie together in `cells`).
 struct Snapshot {
     std::shared_ptr<const Table> table;
+    QVector<qint64> keys;            // the UniqueID of each row
+    QVector<qsizetype> firstCells;   // where each row's cells begin in `cells`; -1 until read
     QVector<Cell> cells;
     QByteArray bytes;
 
     qsizetype rowCount() const;
+    void appendRow(qint64 key);   // a row whose values are not read yet
+    bool isRead(qsizetype index) const;
+    // The cells of a read row.
     Cell* row(qsizetype index);
     const Cell* row(qsizetype index) const;
+    // The cells of a row about to be written whole: a row not read yet gets cells, all NULL,
+    // and counts as read from now on.
+    Cell* fill(qsizetype index);
     // Stores a text or blob value in the byte store and returns its cell.
     Cell store(Cell::Type type, const char* data, qsizetype size);
-    // Overwrites row `index` with row `fromRow` of another snapshot of the same table.
-    void copyRow(qsizetype index, const Snapshot& from, qsizetype fromRow);
 };
 
 } // namespace data

@@ -1,4 +1,4 @@
-// The recordset over a snapshot: walking, reading, adding, updating, deleting, transactions.
+// The recordset over a keyset (rows fixed at refresh, values read at first use): walking, reading, adding, updating, deleting, transactions.
 #include "tests/data/DataTest.h"
 
 #include "data/Schema.h"
@@ -117,6 +117,49 @@ TEST_F(RecordsetTest, MoveLastStandsOnTheLastRow)
     rs.MoveLast();
     EXPECT_EQ(rs.Field("UniqueID"), QVariant(last));
     EXPECT_EQ(rs.RecordCount(), 2);
+}
+
+// Another program writes between the refresh and the rows' use.
+TEST_F(RecordsetTest, TheRowsAreFixedAtRefreshAndEachRowsValuesAreThoseAtItsFirstUse)
+{
+    const qint64 a = addNote("a"), b = addNote("b");
+    data::Recordset& rs = open("SELECT * FROM [tblVedivad] WHERE [CatID] = 1");
+    EXPECT_EQ(rs.Field("Title"), QVariant(QString("a")));
+    db.exec("UPDATE tblVedivad SET Title = Title || ' changed', CatID = 2");
+    db.addNote({1, "added later", ""});
+
+    EXPECT_EQ(rs.RecordCount(), 2);
+    EXPECT_EQ(rs.Field("Title"), QVariant(QString("a")));   // read before the change, kept
+    rs.MoveNext();
+    EXPECT_EQ(rs.Field("UniqueID"), QVariant(b));   // in the result, though it no longer matches
+    EXPECT_EQ(rs.Field("Title"), QVariant(QString("b changed")));
+    EXPECT_EQ(rs.Field("CatID"), QVariant(qint64(2)));
+    rs.MoveNext();
+    EXPECT_TRUE(rs.Eof());
+    Q_UNUSED(a);
+}
+
+TEST_F(RecordsetTest, ARowDeletedByAnotherProgramAfterRefreshIsAnErrorAtItsUse)
+{
+    const qint64 a = addNote("a"), b = addNote("b"), c = addNote("c");
+    data::Recordset& rs = open("SELECT * FROM [tblVedivad]");
+    db.exec("DELETE FROM tblVedivad WHERE UniqueID = " + QString::number(b));
+    EXPECT_EQ(rs.RecordCount(), 3);
+    rs.MoveNext();
+    const QString deleted = "The row with UniqueID " + QString::number(b) + " of table tblVedivad was deleted by another program after the result was read.";
+    const QVector<std::function<void()>> uses = {
+        [&] { rs.Field("Title"); },
+        [&] { rs.setField("Title", "written"); },
+        [&] { rs.Update(); },
+        [&] { rs.Delete(); },
+    };
+    for (const auto& use : uses)
+        EXPECT_TRUE(errorOf(use).contains(deleted)) << qPrintable(errorOf(use));
+    rs.MoveNext();
+    EXPECT_EQ(rs.Field("UniqueID"), QVariant(c));
+    rs.MoveLast();
+    EXPECT_EQ(rs.Field("Title"), QVariant(QString("c")));
+    EXPECT_EQ(db.rows("SELECT UniqueID, Title FROM tblVedivad"), (QVector<QVector<QVariant>>{{a, "a"}, {c, "c"}}));
 }
 
 TEST_F(RecordsetTest, TwoControlsOnOneFileKeepTheirPlaces)
