@@ -42,7 +42,7 @@ shoot() {
     right=$(( right + margin < 1280 ? right + margin : 1280 ))
     bottom=$(( bottom + margin < 800 ? bottom + margin : 800 ))
     import -window root "$E2E_WORK/screen.png"
-    convert "$E2E_WORK/screen.png" -crop "$(( right - left ))x$(( bottom - top ))+$left+$top" +repage "$out/$name.png"
+    convert "$E2E_WORK/screen.png" -crop "$(( right - left ))x$(( bottom - top ))+$left+$top" +repage -strip "$out/$name.png"
     log "$out/$name.png: $(( right - left )) x $(( bottom - top ))"
 }
 
