@@ -7,6 +7,11 @@
 
 namespace forms {
 
+namespace {
+// Marks an action with the control array it belongs to.
+const char* const ArrayMark = "forms.menuArray";
+}
+
 Menu::Menu(const QString& caption)
     : m_menu(std::make_unique<QMenu>(caption))
 {
@@ -75,13 +80,19 @@ void MenuArray::Load(int16_t index)
     if (m_items.contains(index))
         throw FormsError(QStringLiteral("Object already loaded (menu item %1)").arg(index).toStdString());
     QMenu* menu = m_parent.qmenu();
-    // After the array's last item in the menu; at the end when the array is empty.
+    // After the array's last item in the menu; at the end when the array is empty. The
+    // array's items are found by their mark from the end, where they usually are, so that
+    // loading many items stays linear.
     const QList<QAction*> actions = menu->actions();
+    const QVariant mark = QVariant::fromValue(quintptr(this));
     qsizetype last = -1;
-    for (const auto& [existing, item] : m_items)
-        last = std::max(last, actions.indexOf(item->action()));
+    if (!m_items.empty()) {
+        for (last = actions.size() - 1; last >= 0 && actions[last]->property(ArrayMark) != mark; --last) {
+        }
+    }
     QAction* before = (last >= 0 && last + 1 < actions.size()) ? actions[last + 1] : nullptr;
     auto* action = new QAction(menu);
+    action->setProperty(ArrayMark, mark);
     menu->insertAction(before, action);
     QObject::connect(action, &QAction::triggered, action, [this, index] {
         guard([&] {

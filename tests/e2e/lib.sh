@@ -52,7 +52,7 @@ start_desktop() {
     local n=$(( (RANDOM % 400) + 200 ))
     while [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]]; do n=$((n + 1)); done
     export DISPLAY=:$n
-    Xvfb "$DISPLAY" -nolisten tcp -screen 0 1280x800x24 -dpi 96 >/dev/null 2>&1 &
+    Xvfb "$DISPLAY" -nolisten tcp -noreset -screen 0 1280x800x24 -dpi 96 >/dev/null 2>&1 &
     E2E_PIDS+=($!)
     wait_for "the X server" xdpyinfo
     openbox >/dev/null 2>&1 &
