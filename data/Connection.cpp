@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <cerrno>
 #include <cstring>
 #include <sqlite3.h>
@@ -289,7 +290,12 @@ void Connection::requireSqliteFile()
 
 void Connection::requireSound()
 {
-    // quick_check reads every page of the file once; the start-up reads nearly all of them anyway.
+    // quick_check reads every page of the file: once per file and process is enough, so
+    // the program's second connection to its file does not read it all again.
+    static QSet<QString> soundFiles;
+    const QString file = QFileInfo(m_path).canonicalFilePath();
+    if (soundFiles.contains(file))
+        return;
     const QString check = pragma("PRAGMA quick_check(1)");
     if (check != u"ok")
         refuse(QStringLiteral("Could not open the database: ") + damaged(m_path, check));
@@ -297,6 +303,7 @@ void Connection::requireSound()
     // off would read as zeros.
     if (QFileInfo(m_path).size() % pragma("PRAGMA page_size").toLongLong() != 0)
         refuse(QStringLiteral("Could not open the database: ") + damaged(m_path, QStringLiteral("it ends in the middle of a page")));
+    soundFiles.insert(file);
 }
 
 Snapshot Connection::select(const JetSelect& statement)
