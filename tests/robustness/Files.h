@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/data/DataTest.h"
+
 #include "data/DataError.h"
 
 #include <QFile>
@@ -38,15 +40,6 @@ inline QVariant scalarOf(const QString& path, const char* sql)
     return value;
 }
 
-// The description of the DataError that `action` throws; empty when it throws none.
-inline QString errorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const data::DataError& error) {
-        return QString::fromStdString(error.what());
-    }
-    return QString();
-}
+using datatest::errorOf;
 
 } // namespace robustness
