@@ -107,4 +107,18 @@ void generate(const QString& path)
     sqlite3_close(db);
 }
 
+long stepAll(sqlite3* db, sqlite3_stmt* statement, qint64& sink)
+{
+    long rows = 0;
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        for (int i = 0; i < sqlite3_column_count(statement); ++i)
+            sink += sqlite3_column_type(statement, i) == SQLITE_TEXT ? sqlite3_column_bytes(statement, i) : sqlite3_column_int64(statement, i);
+        ++rows;
+    }
+    sqlite3_finalize(statement);
+    check(rc, db, "step");
+    return rows;
+}
+
 } // namespace bench

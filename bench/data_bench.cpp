@@ -42,16 +42,7 @@ public:
         check(sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &statement, nullptr), m_db, "prepare");
         if (bind)
             bind(statement);
-        long rows = 0;
-        int rc;
-        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-            for (int i = 0; i < sqlite3_column_count(statement); ++i)
-                m_sink += sqlite3_column_type(statement, i) == SQLITE_TEXT ? sqlite3_column_bytes(statement, i) : sqlite3_column_int64(statement, i);
-            ++rows;
-        }
-        check(rc, m_db, "step");
-        sqlite3_finalize(statement);
-        return rows;
+        return stepAll(m_db, statement, m_sink);
     }
 
     void exec(const char* sql) { check(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr), m_db, sql); }

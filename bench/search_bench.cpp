@@ -48,16 +48,7 @@ public:
             const QByteArray text = m_parameters[i].toString().toUtf8();
             sqlite3_bind_text(statement, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
         }
-        long rows = 0;
-        int rc;
-        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-            for (int i = 0; i < sqlite3_column_count(statement); ++i)
-                m_sink += sqlite3_column_type(statement, i) == SQLITE_TEXT ? sqlite3_column_bytes(statement, i) : sqlite3_column_int64(statement, i);
-            ++rows;
-        }
-        bench::check(rc, m_db, "step");
-        sqlite3_finalize(statement);
-        return rows;
+        return bench::stepAll(m_db, statement, m_sink);
     }
 
     qint64 sink() const { return m_sink; }
