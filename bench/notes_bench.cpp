@@ -9,6 +9,7 @@
 #include "platform/forms/Testing.h"
 #include "platform/shell/Shell.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/TestPlatform.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -85,11 +86,9 @@ double percentile(std::vector<double> samples, double p)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    testsupport::chooseOffscreenPlatform();
     QApplication app(argc, argv);
-    forms::testing::enable();
-    shell::testing::recordShellCalls(true);
+    testsupport::enableTestHooks();
     startProgram();
 
     benchmark::Initialize(&argc, argv);

@@ -1,19 +1,16 @@
 #include "platform/forms/Testing.h"
 #include "platform/shell/Shell.h"
+#include "tests/support/TestPlatform.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <gtest/gtest.h>
 
-// ctest discovers the tests by running each binary without the test environment,
-// so the platform is chosen here.
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    testsupport::chooseOffscreenPlatform();
     QApplication app(argc, argv);
-    forms::testing::enable();
-    shell::testing::recordShellCalls(true);
+    testsupport::enableTestHooks();
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     // Let go of what the tests handed to the event loop, so that a leak check sees only
