@@ -36,9 +36,8 @@ choose vedivad 3
 wait_for "the new note" window_named "^Buy milk$"
 id=$(window_named "^Buy milk$")
 sleep 0.5
-read -r x y w h <<<"$(inner_geometry "$id")"
-read -r fl fr ft fb <<<"$(frame_extents "$id")"
-(( x - fl == 0 && y - ft == 0 )) || fail "the new note opened at $((x - fl)),$((y - ft))"
-(( w + fl + fr == 2000 / TWIPS || w + fl + fr == 2000 / TWIPS + 1 )) || fail "the new note is $((w + fl + fr)) wide"
+read -r x y w h <<<"$(outer_geometry "$id")"
+(( x == 0 && y == 0 )) || fail "the new note opened at $x,$y"
+(( w == 2000 / TWIPS || w == 2000 / TWIPS + 1 )) || fail "the new note is $w wide"
 log "the new note opens at the top left, 2000 x 2000 twips"
 pass

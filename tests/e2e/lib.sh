@@ -104,6 +104,14 @@ inner_geometry() {
 # The frame the window manager put around a window: "LEFT RIGHT TOP BOTTOM".
 frame_extents() { xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g'; }
 
+# Absolute position and size of a window with its frame: "X Y W H".
+outer_geometry() {
+    local x y w h left right top bottom
+    read -r x y w h <<<"$(inner_geometry "$1")"
+    read -r left right top bottom <<<"$(frame_extents "$1")"
+    echo $(( x - left )) $(( y - top )) $(( w + left + right )) $(( h + top + bottom ))
+}
+
 # click_at X Y [BUTTON]: moves there as a person would, then clicks. (No --sync: it waits
 # forever when the pointer is already there.)
 click_at() {

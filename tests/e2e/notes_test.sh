@@ -31,15 +31,15 @@ wait_for "the first note" window_named "^First note$"
 wait_for "the second note" window_named "^Second note$"
 id=$(window_named "^First note$")
 sleep 0.5
-read -r x y w h <<<"$(inner_geometry "$id")"
-read -r fl fr ft fb <<<"$(frame_extents "$id")"
-(( x - fl == 100 && y - ft == 100 )) || fail "the first note's frame is at $((x - fl)),$((y - ft)), not 100,100"
-(( w + fl + fr == 200 && h + ft + fb == 160 )) || fail "the first note is $((w + fl + fr))x$((h + ft + fb)) outside, not 200x160"
+read -r x y w h <<<"$(outer_geometry "$id")"
+(( x == 100 && y == 100 )) || fail "the first note's frame is at $x,$y, not 100,100"
+(( w == 200 && h == 160 )) || fail "the first note is ${w}x$h outside, not 200x160"
 xprop -id "$id" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "the note window is not on top"
 log "notes open at their places, on top"
 
 # Resizing saves the new size.
 xdotool windowsize --sync "$id" 300 250
+read -r fl fr ft fb <<<"$(frame_extents "$id")"
 expected="$(( (250 + ft + fb) * TWIPS ))|$(( (300 + fl + fr) * TWIPS ))"
 wait_for "the new size in the database" sh -c "sqlite3 '$E2E_DB' \"SELECT WindowHeight || '|' || WindowWidth FROM tblVedivad WHERE UniqueID = $first\" | grep -qx '$expected'"
 log "a resize stored the new size"
