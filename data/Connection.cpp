@@ -34,6 +34,14 @@ struct ResetOnExit {
     }
 };
 
+// The connections of this process, by file (its canonical path): the last to close a file
+// leaves it whole on its own.
+QHash<QString, int>& openConnections()
+{
+    static QHash<QString, int> open;
+    return open;
+}
+
 QString damaged(const QString& path, const QString& detail)
 {
     return QStringLiteral("the database file \"%1\" is damaged (%2). Vedivad leaves it as it is: restore it from a backup.").arg(path, detail);
@@ -80,6 +88,7 @@ Connection::Connection(const QString& path) : m_path(path)
     if (!info.isFile())
         refuse(QStringLiteral("\"%1\" is not a file, so it cannot be the Vedivad database.").arg(path));
     requireWritable(info);
+    m_file = info.canonicalFilePath();
 
     // Read-write, never create: the file was there a moment ago and must still be. A connection
     // is used by one thread only, so SQLite need not lock it on every call.
@@ -105,6 +114,7 @@ Connection::Connection(const QString& path) : m_path(path)
         executeSimple("PRAGMA journal_mode=WAL", QStringLiteral("Could not open the database"));
         executeSimple("PRAGMA synchronous=FULL", QStringLiteral("Could not open the database"));
         executeSimple("PRAGMA mmap_size=268435456", QStringLiteral("Could not open the database"));
+        ++openConnections()[m_file];
     } catch (...) {
         for (sqlite3_stmt* statement : std::as_const(m_statements))
             sqlite3_finalize(statement);
@@ -117,6 +127,13 @@ Connection::~Connection()
 {
     for (sqlite3_stmt* statement : std::as_const(m_statements))
         sqlite3_finalize(statement);
+    // Copied into the file and emptied, the write-ahead log is no longer needed to read the
+    // file, and SQLite removes it when no other program has the file open. Should this fail,
+    // the log keeps the saves and the next opening reads them.
+    if (--openConnections()[m_file] == 0) {
+        openConnections().remove(m_file);
+        sqlite3_exec(m_db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    }
     sqlite3_close_v2(m_db);
 }
 
@@ -293,8 +310,7 @@ void Connection::requireSound()
     // quick_check reads every page of the file: once per file and process is enough, so
     // the program's second connection to its file does not read it all again.
     static QSet<QString> soundFiles;
-    const QString file = QFileInfo(m_path).canonicalFilePath();
-    if (soundFiles.contains(file))
+    if (soundFiles.contains(m_file))
         return;
     const QString check = pragma("PRAGMA quick_check(1)");
     if (check != u"ok")
@@ -303,7 +319,7 @@ void Connection::requireSound()
     // off would read as zeros.
     if (QFileInfo(m_path).size() % pragma("PRAGMA page_size").toLongLong() != 0)
         refuse(QStringLiteral("Could not open the database: ") + damaged(m_path, QStringLiteral("it ends in the middle of a page")));
-    soundFiles.insert(file);
+    soundFiles.insert(m_file);
 }
 
 Snapshot Connection::select(const JetSelect& statement)

@@ -16,7 +16,8 @@ namespace data {
 // One connection to a Vedivad database file. Opening checks that the file is there, that this
 // process may write it and its folder, and that it is a sound SQLite database with the tables
 // of Vedivad (never creating or changing it before that); then it sets WAL, synchronous FULL and
-// a busy timeout.
+// a busy timeout. The last connection of the process to a file copies the write-ahead log
+// into the file as it closes, so that the file alone holds every save.
 class Connection {
 public:
     explicit Connection(const QString& path);
@@ -63,6 +64,7 @@ private:
     void requireSound();
 
     QString m_path;
+    QString m_file;   // canonical: one name for the file however the path names it
     sqlite3* m_db = nullptr;
     bool m_inTransaction = false;   // begin() was called
     QHash<QString, std::shared_ptr<const Table>> m_tables;   // by lower-case name

@@ -112,6 +112,12 @@ void DataControl::RollbackTrans()
     m_connection->rollback();
 }
 
+void DataControl::Close()
+{
+    m_recordset.reset(nullptr, Snapshot());
+    m_connection.reset();
+}
+
 Recordset& DataControl::recordset()
 {
     return m_recordset;

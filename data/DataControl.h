@@ -35,6 +35,12 @@ public:
     void CommitTrans();
     void RollbackTrans();
 
+    // Closes the recordset (a change not stored by Update is dropped, as at Refresh) and the
+    // connection; a transaction still open is rolled back. When no other connection of this
+    // process has the file open, the file is left whole on its own, without a write-ahead log.
+    // A later Refresh opens a new connection.
+    void Close();
+
 private:
     Connection& connection();   // opened at first use
 

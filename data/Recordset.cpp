@@ -41,6 +41,9 @@ QVariant cellValue(const Snapshot& snapshot, const Column& column, const Cell& c
                            .arg(column.name, snapshot.table->name, QString::fromUtf8(bytes, cell.size), snapshot.table->file));
             return *date;
         }
+        // Text converted from older databases may be Latin-1, one byte per character.
+        if (!QByteArrayView(bytes, cell.size).isValidUtf8())
+            return QString::fromLatin1(bytes, cell.size);
         return QString::fromUtf8(bytes, cell.size);
     }
     return QVariant();
@@ -132,10 +135,30 @@ void Recordset::requireOpen() const
         refuse(QStringLiteral("The recordset is closed: its data control has not been refreshed, or its last refresh failed."));
 }
 
-bool Recordset::Eof() const
+bool Recordset::Eof()
 {
     requireOpen();
+    // The current row is read here at the latest, so a walk never stands on a row found gone.
+    while (m_position < m_snapshot.rowCount() && foundGone(m_position))
+        m_position = nextRow(m_position);
     return m_position >= m_snapshot.rowCount();
+}
+
+bool Recordset::foundGone(qsizetype row)
+{
+    if (m_deleted[row] || m_snapshot.isRead(row) || m_connection->readRow(m_snapshot, row))
+        return false;
+    m_deleted[row] = true;
+    --m_liveRows;
+    return true;
+}
+
+qsizetype Recordset::nextRow(qsizetype row) const
+{
+    do
+        ++row;
+    while (row < m_snapshot.rowCount() && m_deleted[row]);
+    return row;
 }
 
 long Recordset::RecordCount() const
@@ -146,12 +169,12 @@ long Recordset::RecordCount() const
 
 void Recordset::MoveNext()
 {
-    if (Eof())
+    // Not Eof(): moving past a row does not read it.
+    requireOpen();
+    if (m_position >= m_snapshot.rowCount())
         refuse(QStringLiteral("Cannot move to the next row: the recordset of table %1 is already at its end (EOF).").arg(m_snapshot.table->name));
     storePendingChanges();
-    do
-        ++m_position;
-    while (m_position < m_snapshot.rowCount() && m_deleted[m_position]);
+    m_position = nextRow(m_position);
 }
 
 void Recordset::MoveLast()
@@ -165,16 +188,12 @@ void Recordset::MoveLast()
         --m_position;
 }
 
-const Cell* Recordset::currentRow() const
+const Cell* Recordset::currentRow()
 {
     if (Eof())
         refuse(QStringLiteral("There is no current row: the recordset of table %1 is at its end (EOF).").arg(m_snapshot.table->name));
     if (m_deleted[m_position])
         refuse(QStringLiteral("The current row of table %1 has been deleted.").arg(m_snapshot.table->name));
-    if (!m_snapshot.isRead(m_position) && !m_connection->readRow(m_snapshot, m_position))
-        refuse(QStringLiteral("The row with UniqueID %1 of table %2 was deleted by another program after the result was read. Refresh to see the rows as they are now.")
-                   .arg(m_snapshot.keys[m_position])
-                   .arg(m_snapshot.table->name));
     return m_snapshot.row(m_position);
 }
 
@@ -187,7 +206,7 @@ int Recordset::column(const QString& name) const
     return index;
 }
 
-QVariant Recordset::Field(const QString& name) const
+QVariant Recordset::Field(const QString& name)
 {
     const Cell* row = currentRow();
     const int index = column(name);

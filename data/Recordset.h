@@ -12,18 +12,20 @@ namespace data {
 class Connection;
 
 // The result of one SELECT: its rows are fixed at refresh, so the record count is exact at
-// once; each row's values are read at the row's first use and kept from then on (a row that
-// another program deleted in between is an error when used). Field values are read and
-// written by name (case-insensitive). Dates come back as QDateTime, numbers as qint64 /
-// double, text as QString, NULL as a null QVariant.
+// once; each row's values are read at the row's first use and kept from then on. A row that
+// another program deleted in between is found gone at that first use: it counts as deleted
+// and the recordset moves on to the next row, so a walk passes over it. Field values are read
+// and written by name (case-insensitive). Dates come back as QDateTime, numbers as qint64 /
+// double, text as QString (bytes that are not UTF-8 as Latin-1), NULL as a null QVariant.
 class Recordset {
 public:
-    bool Eof() const;   // EOF is a macro in C
+    // Eof() and Field() read the current row if it is not read yet, so they may move on.
+    bool Eof();   // EOF is a macro in C
     long RecordCount() const;
     void MoveNext();
-    void MoveLast();
+    void MoveLast();   // to the last row not known to be deleted; it is read at its use
 
-    QVariant Field(const QString& name) const;
+    QVariant Field(const QString& name);
     void setField(const QString& name, const QVariant& value);
 
     void AddNew();   // starts a new row; setField fills it, Update() stores it (INSERT)
@@ -36,13 +38,15 @@ public:
 
 private:
     void requireOpen() const;
-    const Cell* currentRow() const;   // read at its first use; throws at EOF and on a deleted row
+    bool foundGone(qsizetype row);   // reads the row if need be; true when another program deleted it
+    qsizetype nextRow(qsizetype row) const;   // the next row not known to be deleted, or the end
+    const Cell* currentRow();   // read at its first use; throws at EOF and on a deleted row
     int column(const QString& name) const;
     void storePendingChanges();   // moving off an edited row stores it, as ADO does
     void setCell(qsizetype row, int column, const QVariant& stored);
 
     std::shared_ptr<Connection> m_connection;
-    mutable Snapshot m_snapshot;   // rows' values are read as they are used
+    Snapshot m_snapshot;   // rows' values are read as they are used
     QVector<bool> m_deleted;   // per row
     qsizetype m_position = 0;
     long m_liveRows = 0;

@@ -1,11 +1,13 @@
-// The recordset over a keyset (rows fixed at refresh, values read at first use): walking, reading, adding, updating, deleting, transactions.
+// The recordset over a keyset (rows fixed at refresh, values read at first use): walking, reading, adding, updating, deleting, transactions, closing.
 #include "tests/data/DataTest.h"
 
 #include "data/Schema.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <sqlite3.h>
 
 namespace {
 
@@ -139,27 +141,143 @@ TEST_F(RecordsetTest, TheRowsAreFixedAtRefreshAndEachRowsValuesAreThoseAtItsFirs
     Q_UNUSED(a);
 }
 
-TEST_F(RecordsetTest, ARowDeletedByAnotherProgramAfterRefreshIsAnErrorAtItsUse)
+TEST_F(RecordsetTest, AWalkPassesOverRowsDeletedByAnotherProgramAfterRefresh)
 {
-    const qint64 a = addNote("a"), b = addNote("b"), c = addNote("c");
-    data::Recordset& rs = open("SELECT * FROM [tblVedivad]");
-    db.exec("DELETE FROM tblVedivad WHERE UniqueID = " + QString::number(b));
-    EXPECT_EQ(rs.RecordCount(), 3);
-    rs.MoveNext();
-    const QString deleted = "The row with UniqueID " + QString::number(b) + " of table tblVedivad was deleted by another program after the result was read.";
-    const QVector<std::function<void()>> uses = {
-        [&] { rs.Field("Title"); },
-        [&] { rs.setField("Title", "written"); },
-        [&] { rs.Update(); },
-        [&] { rs.Delete(); },
+    // Rows 0, 1, 2 in category 1, row 3 alone in category 2.
+    const struct {
+        const char* what;
+        int category;
+        QVector<int> deleted;
+        QVector<int> remaining;
+    } cases[] = {
+        {"first", 1, {0}, {1, 2}},
+        {"middle", 1, {1}, {0, 2}},
+        {"last", 1, {2}, {0, 1}},
+        {"two in a row", 1, {0, 1}, {2}},
+        {"all", 1, {0, 1, 2}, {}},
+        {"the only row", 2, {3}, {}},
     };
-    for (const auto& use : uses)
-        EXPECT_TRUE(errorOf(use).contains(deleted)) << qPrintable(errorOf(use));
-    rs.MoveNext();
-    EXPECT_EQ(rs.Field("UniqueID"), QVariant(c));
-    rs.MoveLast();
-    EXPECT_EQ(rs.Field("Title"), QVariant(QString("c")));
-    EXPECT_EQ(db.rows("SELECT UniqueID, Title FROM tblVedivad"), (QVector<QVector<QVariant>>{{a, "a"}, {c, "c"}}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.exec("DELETE FROM tblVedivad");
+        const QVector<qint64> ids = {db.addNote({1, "0", ""}), db.addNote({1, "1", ""}), db.addNote({1, "2", ""}), db.addNote({2, "3", ""})};
+        data::Recordset& rs = open("SELECT * FROM [tblVedivad] WHERE [CatID] = " + QString::number(c.category));
+        const long refreshed = rs.RecordCount();
+        for (const int row : c.deleted)
+            db.exec("DELETE FROM tblVedivad WHERE UniqueID = " + QString::number(ids[row]));
+        EXPECT_EQ(rs.RecordCount(), refreshed) << "the rows are fixed at refresh";
+
+        QVector<qint64> walked, expected;
+        while (!rs.Eof()) {
+            walked.append(rs.Field("UniqueID").toLongLong());
+            EXPECT_EQ(rs.Field("Title"), QVariant(QString::number(ids.indexOf(walked.last()))));
+            rs.MoveNext();
+        }
+        for (const int row : c.remaining)
+            expected.append(ids[row]);
+        EXPECT_EQ(walked, expected);
+        EXPECT_EQ(rs.RecordCount(), expected.size());
+        if (!expected.isEmpty()) {
+            rs.MoveLast();
+            EXPECT_EQ(rs.Field("UniqueID"), QVariant(expected.last())) << "MoveLast passes over the rows found deleted";
+        }
+    }
+}
+
+// Whichever use reads the current row first finds it gone and moves on to the next one.
+TEST_F(RecordsetTest, AnyFirstUseOfARowDeletedByAnotherProgramMovesOnToTheNextRow)
+{
+    const struct {
+        const char* use;
+        std::function<void(data::Recordset&)> act;
+        QVector<QVector<QVariant>> stored;   // titles
+        long count;
+    } cases[] = {
+        {"Field", [](data::Recordset& rs) { EXPECT_EQ(rs.Field("Title"), QVariant(QString("c"))); }, {{"a"}, {"c"}}, 2},
+        {"setField and Update",
+         [](data::Recordset& rs) {
+             rs.setField("Title", "written");
+             rs.Update();
+         },
+         {{"a"}, {"written"}},
+         2},
+        {"Update", [](data::Recordset& rs) { rs.Update(); }, {{"a"}, {"c"}}, 2},
+        {"Delete", [](data::Recordset& rs) { rs.Delete(); }, {{"a"}}, 1},
+    };
+    for (const auto& use : cases) {
+        SCOPED_TRACE(use.use);
+        db.exec("DELETE FROM tblVedivad");
+        addNote("a");
+        const qint64 b = addNote("b");
+        addNote("c");
+        data::Recordset& rs = open("SELECT * FROM [tblVedivad]");
+        rs.MoveNext();   // onto b, not read yet
+        db.exec("DELETE FROM tblVedivad WHERE UniqueID = " + QString::number(b));
+        EXPECT_EQ(errorOf([&] { use.act(rs); }), QString());
+        EXPECT_EQ(rs.RecordCount(), use.count);
+        EXPECT_EQ(db.rows("SELECT Title FROM tblVedivad ORDER BY UniqueID"), use.stored);
+    }
+}
+
+TEST_F(RecordsetTest, TextThatIsNotUtf8ReadsAsLatin1)
+{
+    const struct {
+        const char* stored;   // the bytes, in hex
+        QString read;
+    } cases[] = {
+        {"636166E9", "caf\u00e9"},        // Latin-1
+        {"636166C3A9", "caf\u00e9"},      // UTF-8
+        {"E9C3A9", "\u00e9\u00c3\u00a9"},   // not UTF-8 as a whole: every byte is a character
+        {"E282AC", "\u20ac"},            // UTF-8 of three bytes
+    };
+    addNote("note");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        db.exec(QStringLiteral("UPDATE tblVedivad SET Body = CAST(X'%1' AS TEXT)").arg(c.stored));
+        data::Recordset& rs = open("SELECT * FROM [tblVedivad]");
+        EXPECT_EQ(rs.Field("Body"), QVariant(c.read));
+        // A save that leaves the body alone leaves its bytes alone.
+        rs.setField("Title", "saved");
+        rs.Update();
+        EXPECT_EQ(db.rows("SELECT hex(Body), Title FROM tblVedivad"), (QVector<QVector<QVariant>>{{c.stored, "saved"}}));
+    }
+}
+
+TEST_F(RecordsetTest, AfterTheLastCloseTheFileAloneHoldsEverySave)
+{
+    // The program's two controls, and another program that has the file open throughout: with
+    // it there, SQLite does not copy the log into the file by itself at the last close.
+    data::DataControl counter;
+    counter.setConnectionString(db.connectionString());
+    const qint64 first = addNote("first");
+    const qint64 second = db.addNote({1, "second", ""});
+    for (int i = 0; i < 5; ++i) {
+        data::Recordset& rs = open("SELECT * FROM [tblVedivad] WHERE [UniqueID] = " + QString::number(first));
+        rs.setField("Body", "saved " + QString::number(i));
+        rs.Update();
+    }
+    counter.setRecordSource("SELECT * FROM [tblVedivad] WHERE [UniqueID] = " + QString::number(second));
+    counter.Refresh();
+    counter.recordset().Delete();
+    counter.Close();
+    control.Close();
+    EXPECT_TRUE(errorOf([&] { control.recordset().Eof(); }).contains("The recordset is closed"));
+
+    const QFileInfo wal(db.path() + "-wal");
+    EXPECT_TRUE(!wal.exists() || wal.size() == 0) << wal.size();
+    QTemporaryDir copy;
+    ASSERT_TRUE(QFile::copy(db.path(), copy.filePath("Vedivad.mdb")));
+    sqlite3* alone = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(copy.filePath("Vedivad.mdb")).constData(), &alone, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(alone, "SELECT group_concat(UniqueID || ' ' || Title || ' ' || Body, ', ') FROM tblVedivad", -1, &statement, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_EQ(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))), QString::number(first) + " first saved 4");
+    sqlite3_finalize(statement);
+    sqlite3_close(alone);
+
+    // A closed control opens a new connection at its next refresh.
+    EXPECT_EQ(uniqueIds(control, "SELECT * FROM [tblVedivad]"), (QVector<qint64>{first}));
 }
 
 TEST_F(RecordsetTest, TwoControlsOnOneFileKeepTheirPlaces)
