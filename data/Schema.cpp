@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -60,15 +61,31 @@ QByteArray schema()
 
 void CreateDatabase(const QString& path)
 {
+    // SQLite would take a journal or log of that name for the new file's own and replay its
+    // pages into it; it belongs to an earlier database and may hold its latest saves.
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        const QString beside = path + QLatin1String(suffix);
+        struct stat status;
+        if (::lstat(QFile::encodeName(beside).constData(), &status) == 0)
+            refuse(QStringLiteral("\"%1\" is there beside \"%2\": it belongs to a database of that name and may hold its latest saves. "
+                                  "Nothing was created or deleted: move both away first, or choose another path.")
+                       .arg(beside, path));
+    }
     const QByteArray file = QFile::encodeName(path);
     // Created here and only here: O_EXCL never opens what is already there.
-    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         if (errno == EEXIST)
             refuse(QStringLiteral("\"%1\" already exists; it was left as it is. Move it away first, or choose another path.").arg(path));
         refuse(QStringLiteral("Could not create \"%1\": %2.").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     }
+    // Notes are private, whatever the umask; SQLite gives its log and index files this mode too.
+    const int modeError = ::fchmod(fd, 0600) == 0 ? 0 : errno;
     ::close(fd);
+    if (modeError != 0) {
+        QFile::remove(path);
+        refuse(QStringLiteral("Could not make \"%1\" readable by its owner only: %2.").arg(path, QString::fromLocal8Bit(std::strerror(modeError))));
+    }
 
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);

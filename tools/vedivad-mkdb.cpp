@@ -1,4 +1,5 @@
-// vedivad-mkdb PATH: makes an empty Vedivad database at PATH, never over an existing file.
+// vedivad-mkdb PATH: makes an empty Vedivad database at PATH, never over an existing file or
+// beside a journal left by an earlier one.
 #include "data/DataError.h"
 #include "data/Schema.h"
 
@@ -8,7 +9,8 @@
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: vedivad-mkdb PATH\nMakes an empty Vedivad database at PATH; an existing file is never touched.\n");
+        std::fprintf(stderr, "usage: vedivad-mkdb PATH\nMakes an empty Vedivad database at PATH, readable and writable by its owner only.\n"
+                     "An existing file, or a journal beside PATH (PATH-wal, PATH-shm, PATH-journal), is never touched.\n");
         return 2;
     }
     try {
