@@ -8,17 +8,21 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QIcon>
 #include <QPointer>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <map>
 #include <memory>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace shell {
@@ -28,6 +32,7 @@ constexpr int kTrayWaitMs = 10000;
 constexpr int32_t kDesktopWindow = 0x10;
 constexpr int32_t kStarted = 42;            // > 32: success, as the original returns
 constexpr int32_t kFileNotFound = 2;
+constexpr int kHolderPidWaitMs = 1000;
 
 struct TrayIcon {
     int32_t hWnd = 0;
@@ -46,6 +51,7 @@ struct State {
     std::vector<testing::ShellCall> calls;
     std::function<void()> sessionEnd;
     bool sessionEnded = false;
+    std::function<void()> instanceRequest;
 };
 
 State& state()
@@ -222,13 +228,17 @@ bool deleteIcon(const NOTIFYICONDATA& data)
     return true;
 }
 
-// Session end: the signal handler only writes to a pipe; the UI thread reads it.
-int sessionPipe[2] = {-1, -1};
+// Signals reach the UI thread through a pipe: the handler only writes one byte saying which.
+constexpr char kSessionEndByte = 1;
+constexpr char kInstanceRequestByte = 2;
+int signalPipe[2] = {-1, -1};
 
-void signalled(int)
+void signalled(int signal)
 {
-    const char byte = 1;
-    [[maybe_unused]] ssize_t written = ::write(sessionPipe[1], &byte, 1);
+    const int savedErrno = errno;
+    const char byte = signal == SIGUSR1 ? kInstanceRequestByte : kSessionEndByte;
+    [[maybe_unused]] ssize_t written = ::write(signalPipe[1], &byte, 1);
+    errno = savedErrno;
 }
 
 void endSession()
@@ -240,28 +250,79 @@ void endSession()
     forms::guard(s.sessionEnd);
 }
 
+// A popup over a modal dialog would let the user start a second action inside the first:
+// the dialog comes forward instead.
+void showInstance()
+{
+    State& s = state();
+    if (!s.instanceRequest || s.sessionEnded)
+        return;
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+        return;
+    }
+    const std::function<void()> handler = s.instanceRequest;   // it may replace itself
+    forms::guard(handler);
+}
+
+// The session's end comes first and drops a request read with it: a menu shown for the
+// request would run its own event loop and hold the save back.
+void readSignalPipe()
+{
+    bool sessionEnd = false, instanceRequest = false;
+    char buffer[16];
+    ssize_t count;
+    while ((count = ::read(signalPipe[0], buffer, sizeof buffer)) > 0) {
+        for (ssize_t i = 0; i < count; ++i) {
+            sessionEnd = sessionEnd || buffer[i] == kSessionEndByte;
+            instanceRequest = instanceRequest || buffer[i] == kInstanceRequestByte;
+        }
+    }
+    if (sessionEnd)
+        endSession();
+    if (instanceRequest)
+        showInstance();
+}
+
+bool catchSignal(int signal)
+{
+    static const bool piped = [] {
+        if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return false;
+        auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
+        QObject::connect(notifier, &QSocketNotifier::activated, qApp, readSignalPipe);
+        return true;
+    }();
+    if (!piped)
+        return false;
+    struct sigaction action = {};
+    action.sa_handler = signalled;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return sigaction(signal, &action, nullptr) == 0;
+}
+
 void watchSessionEnd()
 {
     static bool watching = false;
     if (watching)
         return;
     watching = true;
-    if (::pipe2(sessionPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-        auto* notifier = new QSocketNotifier(sessionPipe[0], QSocketNotifier::Read, qApp);
-        QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
-            char buffer[16];
-            while (::read(sessionPipe[0], buffer, sizeof buffer) > 0) {
-            }
-            endSession();
-        });
-        struct sigaction action = {};
-        action.sa_handler = signalled;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(SIGTERM, &action, nullptr);
-        sigaction(SIGHUP, &action, nullptr);
-    }
+    for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
+        catchSignal(signal);
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [](QSessionManager&) { endSession(); });
+}
+
+// The pid the holder wrote into its lock file, or 0 while it has not finished writing it.
+pid_t holderIn(int fd)
+{
+    char text[24];
+    const ssize_t size = ::pread(fd, text, sizeof text, 0);
+    if (size < 2 || size == ssize_t(sizeof text) || text[size - 1] != '\n')
+        return 0;
+    const pid_t pid = pid_t(QByteArray(text, size - 1).toLong());
+    return pid > 0 ? pid : 0;
 }
 
 } // namespace
@@ -337,6 +398,45 @@ void onSessionEnd(std::function<void()> handler)
     watchSessionEnd();
 }
 
+bool ClaimInstance(const QString& lockPath)
+{
+    // Not inherited: a child such as xdg-open would keep the lock after we end. The
+    // descriptor is never closed; the kernel lets go of the lock when this process ends,
+    // however it ends.
+    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return true;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // A pid is only written once SIGUSR1 is caught: its default action ends the process.
+            [[maybe_unused]] int truncated = ::ftruncate(fd, 0);
+            if (catchSignal(SIGUSR1)) {
+                const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+                [[maybe_unused]] ssize_t written = ::pwrite(fd, pid.constData(), size_t(pid.size()), 0);
+            }
+            return true;
+        }
+        if (errno != EWOULDBLOCK) {
+            ::close(fd);
+            return true;
+        }
+        // The holder may be starting at this very moment and not have written its pid yet.
+        const pid_t holder = holderIn(fd);
+        if ((holder && ::kill(holder, SIGUSR1) == 0) || waited.elapsed() >= kHolderPidWaitMs) {
+            ::close(fd);
+            return false;
+        }
+        QThread::msleep(20);
+    }
+}
+
+void onInstanceRequest(std::function<void()> handler)
+{
+    state().instanceRequest = std::move(handler);
+}
+
 namespace testing {
 
 void recordShellCalls(bool on)
@@ -374,6 +474,9 @@ void reset()
     }
     s.trays.clear();
     s.lastAdded = nullptr;
+    s.sessionEnd = nullptr;
+    s.sessionEnded = false;
+    s.instanceRequest = nullptr;
 }
 
 } // namespace testing

@@ -62,9 +62,21 @@ int32_t ShellExecuteA(int32_t hWnd, const QString& operation, const QString& fil
                       const QString& parameters, const QString& directory, int32_t showCommand);
 int32_t GetDesktopWindow();
 
-// Session end (SIGTERM, SIGHUP, the session manager's end of session): the handler runs
-// once, on the user-interface thread.
+// Session end (SIGTERM, SIGHUP, SIGINT, SIGQUIT, the session manager's end of session): the
+// handler runs once, on the user-interface thread.
 void onSessionEnd(std::function<void()> handler);
+
+// Claims the right to run over the database whose lock file is lockPath (a file beside the
+// database). True: this process is the only one; it holds the lock until it ends. False:
+// another live process holds it; that process has been asked to show itself (see
+// onInstanceRequest) and this one should end quietly. A lock file that cannot be opened or
+// locked (a read-only folder, a file system without locks) gives true: the program runs
+// unguarded and the database's own checks report the real problem. Call it once the
+// QApplication exists.
+bool ClaimInstance(const QString& lockPath);
+// The handler runs on the user-interface thread each time a later start asks this
+// process to show itself. While a modal window is open, that window is raised instead.
+void onInstanceRequest(std::function<void()> handler);
 
 namespace testing {
 struct ShellCall {
@@ -77,7 +89,9 @@ const std::vector<ShellCall>& shellCalls();
 bool trayIconShown();
 QString trayTip();
 QSystemTrayIcon* trayIcon();     // the icon last added, or nullptr
-void reset();                    // forgets the calls and removes the icons
+// Forgets the calls, the session-end and instance-request handlers, and removes the icons.
+// A lock taken by ClaimInstance stays held: a process never gives it back.
+void reset();
 } // namespace testing
 
 } // namespace shell

@@ -4,7 +4,9 @@
 #include "platform/shell/Shell.h"
 #include "platform/shell/TrayEvents.h"
 
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPixmap>
 #include <QSystemTrayIcon>
@@ -12,7 +14,12 @@
 #include <QTest>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace shell;
 
@@ -50,6 +57,8 @@ protected:
     }
 };
 
+// Waits are QTest::qWaitFor under an expectation: QTRY_* report a timeout to QtTest, and
+// GoogleTest would count the test as passed.
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -187,7 +196,7 @@ TEST_F(ShellTest, ShellExecuteHandsTheTargetToXdgOpenAsOneArgument)
         QFile::remove(record);
         qputenv("RECORD", QFile::encodeName(record));
         EXPECT_EQ(ShellExecuteA(GetDesktopWindow(), "Open", target, "", "C:\\", SW_SHOWNORMAL), 42);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(record); }, 5000));
         QFile file(record);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(QString::fromUtf8(file.readAll()), QStringLiteral("/\n1\n") + target + QStringLiteral("\n"));
@@ -203,10 +212,219 @@ TEST_F(ShellTest, SessionEndRunsTheHandlerOnceOnTheUserInterfaceThread)
     int runs = 0;
     onSessionEnd([&] { ++runs; });
     std::raise(SIGTERM);
-    QTRY_COMPARE_WITH_TIMEOUT(runs, 1, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 2000)) << runs;
     std::raise(SIGHUP);
     QTest::qWait(50);
     EXPECT_EQ(runs, 1);
 }
+
+class SessionEndSignals : public ShellTest, public ::testing::WithParamInterface<int> {};
+
+// Ctrl+C in a terminal (SIGINT) must save what is typed as a logout does.
+TEST_P(SessionEndSignals, EndTheSession)
+{
+    int runs = 0;
+    onSessionEnd([&] { ++runs; });
+    std::raise(GetParam());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 2000)) << runs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SessionEndSignals, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+
+QString lockPathIn(const QTemporaryDir& dir)
+{
+    return dir.filePath(QStringLiteral("Vedivad.lock"));
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray ourPid()
+{
+    return QByteArray::number(qint64(::getpid())) + '\n';
+}
+
+// flock locks belong to the open file description, so a second claim in this process
+// conflicts with the first exactly as a second program's would.
+TEST_F(ShellTest, ASecondClaimAsksTheHolderToShowItselfEachTime)
+{
+    QTemporaryDir dir;
+    const QString lock = lockPathIn(dir);
+    int requests = 0;
+    onInstanceRequest([&] { ++requests; });
+    ASSERT_TRUE(ClaimInstance(lock));
+    EXPECT_FALSE(ClaimInstance(lock));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 1; }, 2000)) << requests;
+    EXPECT_FALSE(ClaimInstance(lock));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 2; }, 2000)) << requests;
+    EXPECT_EQ(contentOf(lock), ourPid()) << "a losing claim leaves the holder's pid alone";
+}
+
+TEST_F(ShellTest, AnInstanceRequestRaisesAnOpenModalWindowInstead)
+{
+    QTemporaryDir dir;
+    const QString lock = lockPathIn(dir);
+    int requests = 0;
+    onInstanceRequest([&] { ++requests; });
+    ASSERT_TRUE(ClaimInstance(lock));
+    QDialog dialog;
+    dialog.setModal(true);
+    dialog.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+    int raised = 0;
+    class RaiseCounter : public QObject {
+    public:
+        explicit RaiseCounter(int& count) : count(count) {}
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::ZOrderChange;
+            return false;
+        }
+        int& count;
+    } counter(raised);
+    dialog.installEventFilter(&counter);
+    EXPECT_FALSE(ClaimInstance(lock));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return raised > 0; }, 2000));
+    EXPECT_EQ(requests, 0);
+    dialog.hide();
+    EXPECT_FALSE(ClaimInstance(lock));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 1; }, 2000)) << requests;
+}
+
+// Pipe bytes are read in order: once a later request has been handled, an earlier session
+// end has been read too.
+TEST_F(ShellTest, ResetForgetsTheSessionEndHandler)
+{
+    QTemporaryDir dir;
+    const QString lock = lockPathIn(dir);
+    ASSERT_TRUE(ClaimInstance(lock));
+    int sessionEnds = 0, requests = 0;
+    onSessionEnd([&] { ++sessionEnds; });
+    shell::testing::reset();
+    std::raise(SIGTERM);
+    onInstanceRequest([&] { ++requests; });
+    EXPECT_FALSE(ClaimInstance(lock));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 1; }, 2000)) << requests;
+    EXPECT_EQ(sessionEnds, 0);
+}
+
+TEST_F(ShellTest, TheHolderWritesItsPidIntoAPrivateLockFileNotInheritedByChildren)
+{
+    QTemporaryDir dir;
+    const QString lock = lockPathIn(dir);
+    ASSERT_TRUE(ClaimInstance(lock));
+    EXPECT_EQ(contentOf(lock), ourPid());
+    struct stat file = {};
+    ASSERT_EQ(::stat(QFile::encodeName(lock).constData(), &file), 0);
+    EXPECT_EQ(file.st_mode & 07777, 0600u);
+    // The descriptor that holds the lock, found among this process's own.
+    int holders = 0;
+    for (const QString& name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const int fd = name.toInt();
+        struct stat held = {};
+        if (::fstat(fd, &held) != 0 || held.st_dev != file.st_dev || held.st_ino != file.st_ino)
+            continue;
+        ++holders;
+        EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC);
+    }
+    EXPECT_EQ(holders, 1);
+}
+
+TEST_F(ShellTest, ALockFileThatCannotBeOpenedLeavesTheProgramUnguarded)
+{
+    QTemporaryDir dir;
+    for (const QString& lock : {dir.filePath(QStringLiteral("missing/Vedivad.lock")), dir.path()}) {
+        SCOPED_TRACE(lock.toStdString());
+        EXPECT_TRUE(ClaimInstance(lock));
+    }
+}
+
+// Another program holding the lock, written with plain system calls in a child process; it
+// writes its pid after pidDelayMs, or never when that is negative.
+struct Holder {
+    const char* name;
+    int pidDelayMs;
+    bool asked;   // the request reaches it as SIGUSR1, which ends it
+};
+
+void PrintTo(const Holder& holder, std::ostream* os)
+{
+    *os << holder.name;
+}
+
+class OtherHolder : public ShellTest, public ::testing::WithParamInterface<Holder> {};
+
+// The child's status once it has ended, or -1 if it is still running after timeoutMs.
+int exitStatus(pid_t child, int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (waited.elapsed() > timeoutMs)
+            return -1;
+        QTest::qWait(10);
+    }
+    return status;
+}
+
+TEST_P(OtherHolder, IsAskedByItsPidAndNeverBlocksOnceDead)
+{
+    QTemporaryDir dir;
+    const QByteArray lock = QFile::encodeName(lockPathIn(dir));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only async-signal-safe calls here. SIGUSR1 as a program that does not catch it.
+        ::signal(SIGUSR1, SIG_DFL);
+        const int fd = ::open(lock.constData(), O_RDWR | O_CREAT, 0600);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+            ::_exit(1);
+        [[maybe_unused]] ssize_t written = ::write(ready[1], "x", 1);
+        if (GetParam().pidDelayMs >= 0) {
+            ::usleep(useconds_t(GetParam().pidDelayMs) * 1000);   // still starting
+            char pid[24];
+            int length = 0;
+            for (pid_t rest = ::getpid(); rest; rest /= 10)
+                pid[length++] = char('0' + rest % 10);
+            for (int i = 0; i < length / 2; ++i)
+                std::swap(pid[i], pid[length - 1 - i]);
+            pid[length++] = '\n';
+            written = ::pwrite(fd, pid, size_t(length), 0);
+        }
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const bool locked = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    ASSERT_TRUE(locked) << "the child could not take the lock";
+
+    EXPECT_FALSE(ClaimInstance(lockPathIn(dir)));
+    int status = exitStatus(child, GetParam().asked ? 5000 : 0);
+    if (GetParam().asked) {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGUSR1) << "status " << status;
+    } else {
+        EXPECT_EQ(status, -1) << "not signalled without a pid";
+        ::kill(child, SIGKILL);
+        status = exitStatus(child, 5000);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    }
+    // Its lock file is still there, with its pid or empty.
+    EXPECT_TRUE(ClaimInstance(lockPathIn(dir)));
+    EXPECT_EQ(contentOf(lockPathIn(dir)), ourPid());
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, OtherHolder,
+                         ::testing::Values(Holder{"Running", 0, true}, Holder{"StillStarting", 300, true},
+                                           Holder{"KilledBeforeItsPid", -1, false}),
+                         [](const ::testing::TestParamInfo<Holder>& info) { return std::string(info.param.name); });
 
 } // namespace
