@@ -2,6 +2,9 @@
 #include "add/frmAdd.h"
 #include "app/frmVedivad.h"
 #include "app/modVedivad.h"
+#include "data/DataError.h"
+#include "platform/forms/ErrorBoundary.h"
+#include "platform/forms/MsgBox.h"
 
 #include <QDateTime>
 #include <memory>
@@ -14,6 +17,72 @@ namespace {
 QString MatchKey(const QString& name)
 {
     return forms::Trim(name).toUpper();
+}
+
+// Stores the dialog's note, and its category where the name matches none, together or not
+// at all. A value the database refuses (one too long for its field, a full disk, a lock
+// held too long) is reported; false then, and nothing is stored.
+bool StoreNewJotlet(frmAdd& dialog)
+{
+    data::DataControl& adoControl = frmVedivad::instance().adoControl;
+    data::Recordset& rs = adoControl.recordset();
+    const QString categoryText = dialog.cmbCategory.Text();
+    const QString categoryKey = MatchKey(categoryText);
+
+    adoControl.BeginTrans();
+    try {
+        adoControl.setRecordSource("SELECT * FROM [tblCat]");
+        adoControl.Refresh();
+        bool newCategory = true;
+        while (!rs.Eof()) {
+            if (MatchKey(rs.Field("Name").toString()) == categoryKey) {
+                newCategory = false;
+                break;
+            }
+            rs.MoveNext();
+        }
+
+        if (newCategory) {
+            rs.AddNew();
+            rs.setField("Name", categoryText);
+            rs.Update();
+        }
+        adoControl.setRecordSource("SELECT * FROM [tblCat]");
+        adoControl.Refresh();
+        int32_t categoryID = 0;
+        while (!rs.Eof()) {
+            if (MatchKey(rs.Field("Name").toString()) == categoryKey) {
+                categoryID = rs.Field("UniqueID").toInt();
+                break;
+            }
+            rs.MoveNext();
+        }
+
+        adoControl.setRecordSource("SELECT * FROM [tblVedivad]");
+        adoControl.Refresh();
+        rs.AddNew();
+        const int picked = dialog.cmbCategory.ListIndex();
+        if (!newCategory && picked >= 0)
+            rs.setField("CatID", dialog.lstCategory.List(picked).toInt());
+        else
+            rs.setField("CatID", categoryID);
+        rs.setField("DateID", QDateTime::currentDateTime());
+        rs.setField("Title", dialog.txtTitle.Text());
+        rs.setField("Body", dialog.txtBody.Text());
+        rs.setField("WindowTop", 0);
+        rs.setField("WindowLeft", 0);
+        rs.setField("WindowHeight", 2000);
+        rs.setField("WindowWidth", 2000);
+        rs.Update();
+        adoControl.CommitTrans();
+    } catch (const data::DataError& error) {
+        forms::ResumeNext([&] { adoControl.RollbackTrans(); });
+        forms::MsgBox(QString::fromUtf8(error.what()) + "\n\nThe note was not stored. The Add dialog shows it again: "
+                          "change it and press OK, or press Cancel.",
+                      forms::vbCritical + forms::vbOKOnly);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -39,62 +108,13 @@ void NewJotlet()
     CenterForm(*dialog);
     dialog->Show(forms::vbModal);
 
-    if (DialogResult == 1) {
-        const QString categoryText = dialog->cmbCategory.Text();
-        const QString categoryKey = MatchKey(categoryText);
-
-        // A new category and its first note are stored together or not at all.
-        adoControl.BeginTrans();
-        try {
-            adoControl.setRecordSource("SELECT * FROM [tblCat]");
-            adoControl.Refresh();
-            bool newCategory = true;
-            while (!rs.Eof()) {
-                if (MatchKey(rs.Field("Name").toString()) == categoryKey) {
-                    newCategory = false;
-                    break;
-                }
-                rs.MoveNext();
-            }
-
-            if (newCategory) {
-                rs.AddNew();
-                rs.setField("Name", categoryText);
-                rs.Update();
-            }
-            adoControl.setRecordSource("SELECT * FROM [tblCat]");
-            adoControl.Refresh();
-            int32_t categoryID = 0;
-            while (!rs.Eof()) {
-                if (MatchKey(rs.Field("Name").toString()) == categoryKey) {
-                    categoryID = rs.Field("UniqueID").toInt();
-                    break;
-                }
-                rs.MoveNext();
-            }
-
-            adoControl.setRecordSource("SELECT * FROM [tblVedivad]");
-            adoControl.Refresh();
-            rs.AddNew();
-            const int picked = dialog->cmbCategory.ListIndex();
-            if (!newCategory && picked >= 0)
-                rs.setField("CatID", dialog->lstCategory.List(picked).toInt());
-            else
-                rs.setField("CatID", categoryID);
-            rs.setField("DateID", QDateTime::currentDateTime());
-            rs.setField("Title", dialog->txtTitle.Text());
-            rs.setField("Body", dialog->txtBody.Text());
-            rs.setField("WindowTop", 0);
-            rs.setField("WindowLeft", 0);
-            rs.setField("WindowHeight", 2000);
-            rs.setField("WindowWidth", 2000);
-            rs.Update();
-        } catch (...) {
-            adoControl.RollbackTrans();
-            throw;
-        }
-        adoControl.CommitTrans();
-
+    // A note the database refused is not lost: the dialog comes back with it.
+    bool stored = false;
+    while (DialogResult == 1 && !(stored = StoreNewJotlet(*dialog))) {
+        DialogResult = -1;
+        dialog->Show(forms::vbModal);
+    }
+    if (stored) {
         ClearCategoryMenu();
         LoadCategoryMenu();
     }

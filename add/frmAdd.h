@@ -13,7 +13,7 @@ public:
     forms::Label labCategory{*this};
     forms::Label labBody{*this};
     forms::TextBox txtTitle{*this, false, 255};
-    forms::ComboBox cmbCategory{*this};
+    forms::ComboBox cmbCategory{*this, 255};   // the field holds 255 characters
     forms::TextBox txtBody{*this, true, 30000};
     forms::ListBox lstCategory{*this};
     forms::Image imgOK{*this};

@@ -46,7 +46,11 @@ void ClearCategoryMenu()
 void ExitApp()
 {
     HideAll();
+    // Typed text that exists only in a window keeps the program running (HideAll said why).
+    if (!UnsavedWindows().empty())
+        return;
     mdlTray::RemoveTrayIcon();
+    CloseDatabase();
     forms::End(0);
 }
 

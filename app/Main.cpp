@@ -1,12 +1,17 @@
 #include "about/frmLogo.h"
 #include "app/frmVedivad.h"
 #include "app/modVedivad.h"
+#include "data/Files.h"
+#include "notes/frmJotlet.h"
 #include "platform/forms/App.h"
+#include "platform/forms/ErrorBoundary.h"
 #include "platform/shell/Shell.h"
 
 namespace modVedivad {
 
 namespace {
+
+constexpr qint64 ReservedBytes = 1 << 20;
 
 QString ConnectionString()
 {
@@ -14,25 +19,27 @@ QString ConnectionString()
         + "\\Vedivad.mdb;Persist Security Info=False";
 }
 
-// The session is ending (logout, shutdown, SIGTERM): keep what is typed, as "Hide all"
-// keeps it, and end without a question. No procedure walks adoControl across an event
-// loop, so no walk can be under way here and saving is safe.
-void SessionEnd()
+// Another start over the same database: its tray menu comes up here instead.
+void ShowMenu()
 {
-    DataBusy = false;
-    HideAll();
-    forms::End(0);
+    frmVedivad& form = frmVedivad::instance();
+    form.PopupMenu(form.mnuMain);
 }
 
 } // namespace
 
 void Main()
 {
+    // One program per database: a second start shows the first one's menu and ends.
+    if (!shell::ClaimInstance(BesideDatabase(".lock")))
+        forms::End(0);
+
     auto logo = std::make_shared<frmLogo>();
     logo->Show(forms::vbModal);
 
     QString connection = ConnectionString();
     frmVedivad& form = frmVedivad::instance();
+    forms::onEndOnError([] { EndProgram(1); });
     form.adoControl.setConnectionString(connection);
     form.adoControl.setRecordSource("SELECT * FROM [tblCat]");
     form.adoControl.Refresh();
@@ -42,15 +49,43 @@ void Main()
     form.cntControl.setRecordSource("SELECT * FROM [tblCat]");
     form.cntControl.Refresh();
 
+    // Room kept on the disk for the recovery file, should the disk fill up.
+    forms::ResumeNext([] { data::ReserveDiskSpace(BesideDatabase(".reserve"), ReservedBytes); });
+    RestoreKeptNotes();
+
     LoadCategoryMenu();
     form.Show();
-    shell::onSessionEnd(SessionEnd);
+    shell::onSessionEnd([] { EndProgram(0); });
+    shell::onInstanceRequest(ShowMenu);
 }
 
 void CenterForm(forms::Form& form)
 {
     form.setTop((forms::Screen::Height() - form.Height()) / 2);
     form.setLeft((forms::Screen::Width() - form.Width()) / 2);
+}
+
+QString BesideDatabase(const QString& suffix)
+{
+    return forms::App::Path() + "/Vedivad.mdb" + suffix;
+}
+
+void CloseDatabase()
+{
+    frmVedivad& form = frmVedivad::instance();
+    form.adoControl.Close();
+    form.cntControl.Close();
+}
+
+// No procedure walks adoControl across an event loop, so whatever was under way when the
+// end came, saving here is safe; DataBusy may still be set by a dialog that is open.
+void EndProgram(int exitCode)
+{
+    DataBusy = false;
+    UnloadAll();
+    KeepUnsavedNotes(UnsavedWindows());
+    forms::ResumeNext(CloseDatabase);
+    forms::End(exitCode);
 }
 
 } // namespace modVedivad

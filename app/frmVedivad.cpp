@@ -88,7 +88,7 @@ void frmVedivad::Form_Resize()
 
 void frmVedivad::Form_Unload(int16_t&)
 {
-    forms::End(0);
+    modVedivad::EndProgram(0);
 }
 
 void frmVedivad::cmdNew_Click()

@@ -27,13 +27,28 @@ void CenterForm(forms::Form& form);
 void LoadCategoryMenu();
 void ClearCategoryMenu();
 void ExitApp();
+// Where the program must end (the session ends, an unexpected error): every open note is
+// saved as "Hide all" saves it, without a question; the text of a note that cannot be saved
+// is kept in the recovery file; the database is closed whole; then the program ends.
+[[noreturn]] void EndProgram(int exitCode);
+void CloseDatabase();
+// A file beside the database: its path with the suffix appended ("Vedivad.mdb.lock").
+QString BesideDatabase(const QString& suffix);
+
+// app/Recovery.cpp: text that could not be saved when the program had to end.
+void KeepUnsavedNotes(const std::vector<frmJotlet*>& windows);   // into the recovery file
+void RestoreKeptNotes();   // at start: back into their notes; the file goes once all is stored
 
 // notes/: note windows.
 void ShowCategory(int16_t& position);
 void ShowSelectedCategory();
 void ShowSearchResults(QString& sql);
 void HideAll();
+void UnloadAll();   // HideAll without its report: closes and saves every window in NoteWindows
 void SaveJotlet(frmJotlet& window);
+// The open note windows whose last save failed, and the one box that names them and why.
+std::vector<frmJotlet*> UnsavedWindows();
+void ReportUnsaved(const std::vector<frmJotlet*>& windows);
 bool DeleteJotlet(frmJotlet& window);
 void OpenLink(QString& target);
 

@@ -10,6 +10,7 @@ namespace {
 // Closes the window of a deleted note: it neither asks nor saves on the way out.
 void CloseDeletedWindow(frmJotlet& window)
 {
+    window.SaveFailure.clear();   // nothing of it is left to save
     DataBusy = true;
     UnloadingAll = true;
     window.Unload();

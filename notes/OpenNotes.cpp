@@ -41,11 +41,16 @@ void OpenNotes(const QString& sql)
     while (!recordset.Eof()) {
         if (slot == NoteWindows.size())
             NoteWindows.emplace_back();
+        // A window still open in the slot (its note could not be saved, or the opening did
+        // not close the others first) stays known: it moves to the end of the table.
+        if (const auto open = NoteWindows[slot]; open && open->IsLoaded())
+            NoteWindows.push_back(open);
         NoteWindows[slot] = std::make_shared<frmJotlet>();
         frmJotlet& window = *NoteWindows[slot];
         window.setTag(recordset.Field("UniqueID").toString());
         window.setCaption(recordset.Field("Title").toString());
         window.txtBody.setText(forms::Trim(recordset.Field("Body").toString()));
+        window.StoredBody = window.txtBody.Text();
         window.setTop(recordset.Field("WindowTop").toFloat());
         window.setLeft(recordset.Field("WindowLeft").toFloat());
         window.setHeight(recordset.Field("WindowHeight").toFloat());
@@ -83,7 +88,7 @@ void ShowSearchResults(QString& sql)
 }
 
 // Errors are ignored, window by window: one failure must not keep the others open.
-void HideAll()
+void UnloadAll()
 {
     UnloadingAll = true;
     for (size_t slot = 0; slot < NoteWindows.size(); ++slot) {
@@ -93,6 +98,13 @@ void HideAll()
         });
     }
     UnloadingAll = false;
+}
+
+// A note that could not be saved keeps its window; one box names them all.
+void HideAll()
+{
+    UnloadAll();
+    ReportUnsaved(UnsavedWindows());
 }
 
 } // namespace modVedivad

@@ -11,6 +11,13 @@ public:
     frmJotlet();
 
     forms::TextBox txtBody{*this, true};
+    forms::Timer tmrSave{*this};   // saves the body in the pause after typing
+
+    // The body as the row holds it: set by the opening and by each save that wrote it. A
+    // body the user has not changed is never written back.
+    QString StoredBody;
+    // Why the last save failed; empty once a save has succeeded.
+    QString SaveFailure;
 
 protected:
     void Form_Load() override;
@@ -21,4 +28,5 @@ protected:
 private:
     void txtBody_Change();
     void txtBody_DblClick();
+    void tmrSave_Timer();
 };

@@ -17,6 +17,7 @@
 #include <QShortcut>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -505,11 +506,13 @@ void ListBox::setListIndex(int index)
 // ---------------------------------------------------------------------------------------
 // ComboBox
 
-ComboBox::ComboBox(Form& form)
+ComboBox::ComboBox(Form& form, int maxLength)
     : Control(form, new QComboBox)
     , m_combo(static_cast<QComboBox*>(widget()))
 {
     m_combo->setEditable(true);
+    if (maxLength > 0)
+        m_combo->lineEdit()->setMaxLength(maxLength);
     m_combo->setInsertPolicy(QComboBox::NoInsert);
     m_combo->setCompleter(nullptr);
     QObject::connect(m_combo->lineEdit(), &QLineEdit::textEdited, m_combo, [this] { m_listIndex = -1; });
@@ -657,6 +660,53 @@ QWidget* DTPicker::firstFocusWidget() const
 QWidget* DTPicker::lastFocusWidget() const
 {
     return m_edit;
+}
+
+// ---------------------------------------------------------------------------------------
+// Timer
+
+Timer::Timer(Form& form)
+    : m_form(form)
+    , m_timer(std::make_unique<QTimer>())
+{
+    QObject::connect(m_timer.get(), &QTimer::timeout, m_timer.get(), [this] { elapsed(); });
+}
+
+Timer::~Timer() = default;
+
+int Timer::Interval() const
+{
+    return m_timer->interval();
+}
+
+void Timer::setInterval(int milliseconds)
+{
+    m_timer->setInterval(milliseconds);
+}
+
+bool Timer::Enabled() const
+{
+    return m_timer->isActive();
+}
+
+void Timer::setEnabled(bool on)
+{
+    if (!on)
+        m_timer->stop();
+    else if (!m_timer->isActive())
+        m_timer->start();
+}
+
+void Timer::elapsed()
+{
+    if (!m_form.IsLoaded()) {
+        m_timer->stop();
+        return;
+    }
+    if (!onTimer)
+        return;
+    Form::Private::Scope scope(*m_form.d);
+    guard(onTimer);
 }
 
 } // namespace forms

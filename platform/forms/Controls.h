@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QWidget;
 class QPixmap;
@@ -18,6 +19,7 @@ class QComboBox;
 class QCheckBox;
 class QDateTimeEdit;
 class QShortcut;
+class QTimer;
 
 namespace forms {
 
@@ -135,10 +137,11 @@ private:
 };
 
 // A drop-down combo box with an editable text part. Editing the text part clears the
-// selected position (ListIndex -1); picking an item sets Text to it.
+// selected position (ListIndex -1); picking an item sets Text to it. MaxLength 0 means no
+// limit on what can be typed into the text part.
 class ComboBox : public Control {
 public:
-    explicit ComboBox(Form& form);
+    explicit ComboBox(Form& form, int maxLength = 0);
     void AddItem(const QString& item);
     void Clear();
     int ListCount() const;
@@ -178,6 +181,27 @@ public:
 private:
     QCheckBox* m_check;
     QDateTimeEdit* m_edit;
+};
+
+// A timer on a form: while Enabled, it raises onTimer every Interval milliseconds, through
+// the error boundary, for as long as its form is loaded. Disabling and enabling it again
+// starts the count afresh.
+class Timer {
+public:
+    explicit Timer(Form& form);
+    ~Timer();
+    Timer(const Timer&) = delete;
+    Timer& operator=(const Timer&) = delete;
+    int Interval() const;
+    void setInterval(int milliseconds);
+    bool Enabled() const;
+    void setEnabled(bool on);
+    std::function<void()> onTimer;
+private:
+    void elapsed();
+
+    Form& m_form;
+    std::unique_ptr<QTimer> m_timer;
 };
 
 } // namespace forms

@@ -4,9 +4,16 @@
 #include "platform/forms/TestingPrivate.h"
 
 #include <exception>
+#include <utility>
 
 namespace forms {
 namespace {
+
+std::function<void()>& beforeEndOnError()
+{
+    static std::function<void()> handler;
+    return handler;
+}
 
 [[noreturn]] void report(const QString& description)
 {
@@ -14,10 +21,24 @@ namespace {
         testing::detail::recordGuardedError(description);
     else
         MsgBox(description, vbCritical | vbOKOnly, App::Title());
+    // Taken out first: an error inside the handler ends the program without running it again.
+    if (const auto handler = std::exchange(beforeEndOnError(), nullptr)) {
+        try {
+            handler();
+        } catch (const testing::ProgramEnded&) {
+            throw;
+        } catch (...) {
+        }
+    }
     End(1);
 }
 
 } // namespace
+
+void onEndOnError(std::function<void()> handler)
+{
+    beforeEndOnError() = std::move(handler);
+}
 
 void guard(const std::function<void()>& handler)
 {

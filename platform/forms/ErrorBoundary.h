@@ -10,6 +10,10 @@ namespace forms {
 // title, with the error's own description, and the program ends. No exception crosses Qt.
 void guard(const std::function<void()>& handler);
 
+// Runs after the box of an error that ends the program, before it ends: the program's last
+// chance to keep what it holds. One handler; an empty one removes it.
+void onEndOnError(std::function<void()> handler);
+
 // VB's On Error Resume Next for one statement: an error of the statement is ignored.
 inline void ResumeNext(const std::function<void()>& statement)
 {

@@ -12,6 +12,7 @@ namespace forms {
 class Menu;
 class Control;
 class FormWindow;
+class Timer;
 
 enum class BorderStyle { None = 0, FixedSingle = 1, Sizable = 2, FixedDialog = 3, FixedToolWindow = 4, SizableToolWindow = 5 };
 enum WindowState : int16_t { vbNormal = 0, vbMinimized = 1, vbMaximized = 2 };
@@ -103,6 +104,7 @@ protected:
 private:
     friend class FormWindow;
     friend class Control;
+    friend class Timer;
     struct Private;
     std::unique_ptr<Private> d;
 };

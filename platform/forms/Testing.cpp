@@ -1,4 +1,5 @@
 #include "platform/forms/TestingPrivate.h"
+#include "platform/forms/ErrorBoundary.h"
 
 #include <deque>
 
@@ -36,6 +37,7 @@ void reset()
 {
     state() = State{};
     state().enabled = true;
+    onEndOnError(nullptr);
     detail::releaseLoadedForms();
 }
 

@@ -15,8 +15,9 @@ class Menu;
 namespace forms::testing {
 
 void enable();                       // called once by the test main
-// Forgets queued answers, hooks, records and a set screen size, and lets go of every
-// loaded form without raising its events, so each test starts from a new program state.
+// Forgets queued answers, hooks (the handler before an end on error too), records and a
+// set screen size, and lets go of every loaded form without raising its events, so each
+// test starts from a new program state.
 void reset();
 
 // Makes Screen::Width()/Height() report these twips until reset().

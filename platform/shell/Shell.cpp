@@ -424,6 +424,10 @@ bool ClaimInstance(const QString& lockPath)
         }
         // The holder may be starting at this very moment and not have written its pid yet.
         const pid_t holder = holderIn(fd);
+        if (holder == ::getpid()) {   // this process claimed it before: it is the one
+            ::close(fd);
+            return true;
+        }
         if ((holder && ::kill(holder, SIGUSR1) == 0) || waited.elapsed() >= kHolderPidWaitMs) {
             ::close(fd);
             return false;

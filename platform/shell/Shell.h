@@ -67,7 +67,8 @@ int32_t GetDesktopWindow();
 void onSessionEnd(std::function<void()> handler);
 
 // Claims the right to run over the database whose lock file is lockPath (a file beside the
-// database). True: this process is the only one; it holds the lock until it ends. False:
+// database). True: this process is the only one; it holds the lock until it ends (a
+// second claim of the holder is true again). False:
 // another live process holds it; that process has been asked to show itself (see
 // onInstanceRequest) and this one should end quietly. A lock file that cannot be opened or
 // locked (a read-only folder, a file system without locks) gives true: the program runs

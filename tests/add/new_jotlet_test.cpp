@@ -226,30 +226,62 @@ TEST_F(NewJotletTest, LaterTextsJoinANewCategoryWhenTheyAgreeAfterTrimming)
     }
 }
 
-TEST_F(NewJotletTest, NoteThatCannotBeStoredLeavesNoNewCategoryBehind)
+// A note the database refuses (here a trigger; a full disk or a long lock alike) is
+// reported, nothing of it is stored, and the dialog comes back with what was typed.
+TEST_F(NewJotletTest, NoteThatCannotBeStoredIsOfferedAgainAndLeavesNoNewCategoryBehind)
 {
     db.addCategory("Work");
     db.exec("CREATE TRIGGER refuse_notes BEFORE INSERT ON tblVedivad BEGIN SELECT RAISE(ABORT, 'note refused'); END");
     startProgram();
 
-    forms::guard([&] { addJotlet({.typed = "Garden"}); });
+    forms::testing::queueMsgBoxAnswer(forms::vbOK);
+    forms::testing::onNextModal([&](forms::Form& form) {
+        auto& dialog = dynamic_cast<frmAdd&>(form);
+        dialog.txtTitle.setText("Shopping");
+        typeCategory(dialog, "Garden");
+        dialog.txtBody.setText("Milk");
+        dialog.imgOK.Click();
+    });
+    QString titleAgain, categoryAgain, bodyAgain;
+    qint64 categoriesMeanwhile = -1, notesMeanwhile = -1;
+    forms::testing::onNextModal([&](forms::Form& form) {
+        auto& dialog = dynamic_cast<frmAdd&>(form);
+        titleAgain = dialog.txtTitle.Text();
+        categoryAgain = dialog.cmbCategory.Text();
+        bodyAgain = dialog.txtBody.Text();
+        categoriesMeanwhile = count("tblCat");
+        notesMeanwhile = count("tblVedivad");
+        db.exec("DROP TRIGGER refuse_notes");
+        dialog.imgOK.Click();
+    });
+    modVedivad::NewJotlet();
 
-    ASSERT_EQ(forms::testing::guardedErrors().size(), 1u);
-    EXPECT_TRUE(forms::testing::guardedErrors().front().contains("note refused"))
-        << forms::testing::guardedErrors().front().toStdString();
-    EXPECT_EQ(forms::testing::programEnds(), 1);
-    EXPECT_EQ(count("tblCat"), 1);
-    EXPECT_EQ(count("tblVedivad"), 0);
+    ASSERT_EQ(forms::testing::shownMessages().size(), 1u);
+    const forms::testing::ShownMessage& box = forms::testing::shownMessages()[0];
+    EXPECT_TRUE(box.prompt.contains("note refused")) << box.prompt.toStdString();
+    EXPECT_TRUE(box.prompt.contains("The note was not stored."));
+    EXPECT_EQ(box.buttons, forms::vbCritical + forms::vbOKOnly);
+    EXPECT_TRUE(forms::testing::guardedErrors().empty());
+    EXPECT_EQ(forms::testing::programEnds(), 0);
+    EXPECT_EQ(categoriesMeanwhile, 1) << "the new category went with the refused note";
+    EXPECT_EQ(notesMeanwhile, 0);
+    EXPECT_EQ(titleAgain, "Shopping");
+    EXPECT_EQ(categoryAgain, "Garden");
+    EXPECT_EQ(bodyAgain, "Milk");
 
-    // The program's own connection has let go of the category too, and stores again.
-    data::DataControl& adoControl = frmVedivad::instance().adoControl;
-    adoControl.setRecordSource("SELECT * FROM [tblCat]");
-    adoControl.Refresh();
-    EXPECT_EQ(adoControl.recordset().RecordCount(), 1);
-    db.exec("DROP TRIGGER refuse_notes");
-    addJotlet({.typed = "Garden"});
+    // The program's own connection has let go of the category too, and stores it now.
     EXPECT_EQ(count("tblCat"), 2);
     EXPECT_EQ(count("tblVedivad"), 1);
+    EXPECT_EQ(db.scalar("SELECT Name FROM tblCat ORDER BY UniqueID DESC LIMIT 1").toString(), "Garden");
+    EXPECT_FALSE(modVedivad::DataBusy);
+}
+
+TEST_F(NewJotletTest, TheCategoryTakesAtMost255Characters)
+{
+    startProgram();
+    addJotlet({.typed = qPrintable(QString(300, u'c'))});
+    EXPECT_EQ(db.scalar("SELECT length(Name) FROM tblCat").toLongLong(), 255);
+    EXPECT_TRUE(forms::testing::shownMessages().empty());
 }
 
 } // namespace

@@ -100,7 +100,7 @@ TEST_F(NoteWindowTest, WindowWhoseRowIsGoneSavesNothing)
     const qint64 others = addNote(db.scalar("SELECT UniqueID FROM tblCat").toLongLong(), "other", "kept");
     db.exec(QString("DELETE FROM tblVedivad WHERE UniqueID = %1").arg(id));
 
-    window(0).txtBody.setText("typed");
+    // Typed text is another matter (failed_save_test): here the body is as it was opened.
     window(0).setWidth(4000);
     modVedivad::HideAll();
 
@@ -108,6 +108,7 @@ TEST_F(NoteWindowTest, WindowWhoseRowIsGoneSavesNothing)
     EXPECT_EQ(storedBody(others), "kept");
     EXPECT_TRUE(forms::testing::shownMessages().empty());
     EXPECT_TRUE(forms::testing::guardedErrors().empty());
+    EXPECT_FALSE(window(0).IsLoaded());
 }
 
 } // namespace

@@ -89,6 +89,8 @@ TEST_F(OpeningTest, EmptyCategoryOpensNothingAndSaysNothing)
     EXPECT_FALSE(modVedivad::DataBusy);
 }
 
+// The windows that were in those slots stay open, and stay in the table: "Hide all" closes
+// them too.
 TEST_F(OpeningTest, SelectedCategoryOpensWithoutClosingAndTakesTheSlotsFromZero)
 {
     const qint64 work = db.addCategory("Work");
@@ -103,15 +105,15 @@ TEST_F(OpeningTest, SelectedCategoryOpensWithoutClosingAndTakesTheSlotsFromZero)
     frmVedivad::instance().cmbCategory.setListIndex(1);
     modVedivad::ShowSelectedCategory();
 
-    ASSERT_EQ(NoteWindows.size(), 2u);
+    ASSERT_EQ(NoteWindows.size(), 3u);
     EXPECT_EQ(window(0).Tag(), QString::number(home1));
     EXPECT_EQ(window(1).Caption(), "work 2");
-    EXPECT_TRUE(work1Window->IsLoaded()) << "a window that left the table stays open";
+    EXPECT_EQ(NoteWindows[2], work1Window) << "the window of slot 0 moved to the end";
+    EXPECT_TRUE(work1Window->IsLoaded());
 
     modVedivad::HideAll();
-    EXPECT_FALSE(window(0).IsLoaded());
-    EXPECT_FALSE(window(1).IsLoaded());
-    EXPECT_TRUE(work1Window->IsLoaded()) << "Hide all closes only the windows in the table";
+    for (size_t slot = 0; slot < NoteWindows.size(); ++slot)
+        EXPECT_FALSE(window(slot).IsLoaded()) << "slot " << slot;
 }
 
 TEST_F(OpeningTest, SearchResultsOpenTheRowsOfTheQuery)

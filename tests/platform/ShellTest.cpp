@@ -248,8 +248,17 @@ QByteArray ourPid()
     return QByteArray::number(qint64(::getpid())) + '\n';
 }
 
-// flock locks belong to the open file description, so a second claim in this process
-// conflicts with the first exactly as a second program's would.
+// What ClaimInstance answers in a second process, a child of this one.
+bool claimFromAnotherProcess(const QString& lock)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(ClaimInstance(lock) ? 1 : 0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
 TEST_F(ShellTest, ASecondClaimAsksTheHolderToShowItselfEachTime)
 {
     QTemporaryDir dir;
@@ -257,9 +266,10 @@ TEST_F(ShellTest, ASecondClaimAsksTheHolderToShowItselfEachTime)
     int requests = 0;
     onInstanceRequest([&] { ++requests; });
     ASSERT_TRUE(ClaimInstance(lock));
-    EXPECT_FALSE(ClaimInstance(lock));
+    EXPECT_TRUE(ClaimInstance(lock)) << "the holder claiming again is still the one";
+    EXPECT_FALSE(claimFromAnotherProcess(lock));
     EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 1; }, 2000)) << requests;
-    EXPECT_FALSE(ClaimInstance(lock));
+    EXPECT_FALSE(claimFromAnotherProcess(lock));
     EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 2; }, 2000)) << requests;
     EXPECT_EQ(contentOf(lock), ourPid()) << "a losing claim leaves the holder's pid alone";
 }
@@ -287,11 +297,11 @@ TEST_F(ShellTest, AnInstanceRequestRaisesAnOpenModalWindowInstead)
         int& count;
     } counter(raised);
     dialog.installEventFilter(&counter);
-    EXPECT_FALSE(ClaimInstance(lock));
+    EXPECT_FALSE(claimFromAnotherProcess(lock));
     EXPECT_TRUE(QTest::qWaitFor([&] { return raised > 0; }, 2000));
     EXPECT_EQ(requests, 0);
     dialog.hide();
-    EXPECT_FALSE(ClaimInstance(lock));
+    EXPECT_FALSE(claimFromAnotherProcess(lock));
     EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 1; }, 2000)) << requests;
 }
 
@@ -307,7 +317,7 @@ TEST_F(ShellTest, ResetForgetsTheSessionEndHandler)
     shell::testing::reset();
     std::raise(SIGTERM);
     onInstanceRequest([&] { ++requests; });
-    EXPECT_FALSE(ClaimInstance(lock));
+    EXPECT_FALSE(claimFromAnotherProcess(lock));
     EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 1; }, 2000)) << requests;
     EXPECT_EQ(sessionEnds, 0);
 }

@@ -1,0 +1,147 @@
+// Where the program must end (the session ends, an unexpected error): every open note is
+// saved, and the text of a note that cannot be saved comes back at the next start.
+#include "app/frmVedivad.h"
+#include "data/DataError.h"
+#include "notes/frmJotlet.h"
+#include "platform/forms/ErrorBoundary.h"
+#include "tests/support/ProgramTest.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <functional>
+
+namespace {
+
+class RecoveryTest : public testsupport::ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        forms::testing::setScreenSize(15360, 11520);
+        const qint64 work = db.addCategory("Work");
+        const QDateTime stored(QDate(2008, 3, 1), QTime(12, 0));
+        typedId = db.addNote({work, "Typed", "old", stored, 300, 400, 2000, 3000});
+        untouchedId = db.addNote({work, "Untouched", "same", stored, 600, 700, 2000, 3000});
+        startProgram();
+        int16_t work0 = 0;
+        modVedivad::ShowCategory(work0);
+        modVedivad::NoteWindows.at(0)->txtBody.setText("old and new");
+    }
+
+    void refuseSaves()
+    {
+        db.exec("CREATE TRIGGER refuse_saves BEFORE UPDATE ON tblVedivad BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+    }
+
+    // Runs what ends the program; returns its exit code.
+    static int endedWith(const std::function<void()>& ending)
+    {
+        try {
+            ending();
+        } catch (const forms::testing::ProgramEnded& ended) {
+            return ended.exitCode;
+        }
+        ADD_FAILURE() << "the program did not end";
+        return -1;
+    }
+
+    // The program started again over the same folder; it is to show that many boxes.
+    void restart(int boxes)
+    {
+        forms::testing::reset();
+        forms::testing::setScreenSize(15360, 11520);
+        for (int i = 0; i < boxes; ++i)
+            forms::testing::queueMsgBoxAnswer(forms::vbOK);
+        shell::testing::reset();
+        modVedivad::ResetProgramState();
+        startProgram();
+    }
+
+    QString body(qint64 id) const { return db.scalar(QString("SELECT Body FROM tblVedivad WHERE UniqueID = %1").arg(id)).toString(); }
+    QString recoveryPath() const { return db.dir() + "/Vedivad.mdb.recovery"; }
+
+    qint64 typedId = 0, untouchedId = 0;
+};
+
+TEST_F(RecoveryTest, SessionEndSavesEveryNoteWithoutAQuestion)
+{
+    EXPECT_EQ(endedWith([] { modVedivad::EndProgram(0); }), 0);
+    EXPECT_EQ(body(typedId), "old and new");
+    EXPECT_TRUE(forms::testing::shownMessages().empty());
+    EXPECT_FALSE(QFile::exists(recoveryPath()));
+    EXPECT_EQ(QFileInfo(db.path() + "-wal").size(), 0) << "the database is closed whole";
+}
+
+TEST_F(RecoveryTest, AnUnexpectedErrorSavesEveryNoteBeforeTheEnd)
+{
+    forms::guard([] { throw data::DataError("something unexpected"); });
+    EXPECT_EQ(forms::testing::programEnds(), 1);
+    EXPECT_EQ(forms::testing::guardedErrors(), std::vector<QString>{"something unexpected"});
+    EXPECT_EQ(body(typedId), "old and new");
+}
+
+TEST_F(RecoveryTest, TextThatCannotBeSavedAtTheEndComesBackAtTheNextStart)
+{
+    refuseSaves();
+    EXPECT_EQ(endedWith([] { modVedivad::EndProgram(0); }), 0);
+    EXPECT_TRUE(forms::testing::shownMessages().empty()) << "no box at the end of a session";
+    EXPECT_EQ(body(typedId), "old");
+    ASSERT_TRUE(QFile::exists(recoveryPath()));
+    EXPECT_EQ(QFileInfo(recoveryPath()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0) << "notes are private";
+
+    // Still failing at the next start: the file stays, the program goes on.
+    restart(1);
+    ASSERT_EQ(forms::testing::shownMessages().size(), 1u);
+    EXPECT_TRUE(forms::testing::shownMessages()[0].prompt.contains("disk is full"));
+    EXPECT_TRUE(QFile::exists(recoveryPath()));
+    EXPECT_TRUE(shell::testing::trayIconShown());
+    EXPECT_EQ(body(typedId), "old");
+
+    db.exec("DROP TRIGGER refuse_saves");
+    restart(1);
+    EXPECT_EQ(body(typedId), "old and new");
+    EXPECT_EQ(body(untouchedId), "same");
+    ASSERT_EQ(forms::testing::shownMessages().size(), 1u);
+    EXPECT_EQ(forms::testing::shownMessages()[0].prompt,
+              "When Vedivad last ended, it could not save the text of these notes and kept it. It is stored now:\n\n"
+              "\"Typed\": back in its note");
+    EXPECT_FALSE(QFile::exists(recoveryPath())) << "removed once all is stored";
+}
+
+TEST_F(RecoveryTest, TextOfANoteThatIsGoneComesBackInTheCategoryRecovered)
+{
+    refuseSaves();
+    endedWith([] { modVedivad::EndProgram(0); });
+    db.exec("DROP TRIGGER refuse_saves");
+    db.exec(QString("DELETE FROM tblVedivad WHERE UniqueID = %1").arg(typedId));
+
+    restart(1);
+
+    const auto rows = db.rows("SELECT c.Name, n.Title, n.Body, n.WindowTop, n.WindowLeft FROM tblVedivad n "
+                              "JOIN tblCat c ON c.UniqueID = n.CatID WHERE n.Title = 'Typed'");
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0], (QVector<QVariant>{"Recovered", "Typed", "old and new", 300, 400}));
+    EXPECT_TRUE(forms::testing::shownMessages()[0].prompt.contains("\"Typed\": in a new note of the category \"Recovered\""));
+    EXPECT_EQ(frmVedivad::instance().mnuLevel2(3).Caption(), "Recovered (1)");
+    EXPECT_FALSE(QFile::exists(recoveryPath()));
+}
+
+TEST_F(RecoveryTest, KeptTextIsAddedToWhatTheFileHoldsAlready)
+{
+    refuseSaves();
+    endedWith([] { modVedivad::EndProgram(0); });
+    restart(1);   // cannot store it yet
+    int16_t work0 = 0;
+    modVedivad::ShowCategory(work0);
+    modVedivad::NoteWindows.at(1)->txtBody.setText("same, changed");
+    endedWith([] { modVedivad::EndProgram(0); });
+
+    QFile file(recoveryPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(file.readAll())["notes"].toArray().size(), 2 + 2)
+        << "two windows each time, the second time with the first time's notes kept";
+}
+
+} // namespace
