@@ -42,7 +42,6 @@ TEST_F(TypingTest, TypingIsStoredWithPlaceAndSizeInThePauseAfterIt)
     window(0).setLeft(900);   // a move alone stores nothing
     type(" typed");
     EXPECT_EQ(storedBody(id), "body") << "not at every keystroke";
-    // (QTRY_* would only return from the test on a timeout, which GoogleTest counts as passed.)
     EXPECT_TRUE(QTest::qWaitFor([&] { return storedBody(id) == "body typed"; }, 2000)) << storedBody(id).toStdString();
     EXPECT_EQ(storedGeometry(id), (Geometry{300, 900, 2000, 3000}));
     EXPECT_FALSE(window(0).tmrSave.Enabled()) << "one save per pause";

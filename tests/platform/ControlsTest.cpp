@@ -184,6 +184,30 @@ TEST_F(ControlsTest, ImageClickRunsItsHandler)
     EXPECT_EQ(ft::guardedErrors(), std::vector<QString>{"boom"});
 }
 
+TEST_F(ControlsTest, TimerTicksWhileEnabledAndItsFormIsLoaded)
+{
+    Timer tmrSave(*dialog);
+    int ticks = 0;
+    tmrSave.onTimer = [&] {
+        if (++ticks == 2)
+            throw std::runtime_error("tick failed");
+    };
+    tmrSave.setInterval(10);
+    EXPECT_FALSE(tmrSave.Enabled());
+    tmrSave.setEnabled(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks == 3; }, 2000)) << ticks;
+    EXPECT_EQ(ft::guardedErrors(), std::vector<QString>{"tick failed"}) << "through the error boundary";
+    tmrSave.setEnabled(false);
+    EXPECT_FALSE(tmrSave.Enabled());
+
+    // Its first tick after the form is unloaded stops it, and raises nothing.
+    const int before = ticks;
+    tmrSave.setEnabled(true);
+    dialog->Unload();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tmrSave.Enabled(); }, 2000));
+    EXPECT_EQ(ticks, before);
+}
+
 TEST(ListBoxTest, ListsItemsAndSelection)
 {
     class Owner : public Form {

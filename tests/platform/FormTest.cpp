@@ -1,3 +1,4 @@
+#include "platform/forms/ErrorBoundary.h"
 #include "platform/forms/App.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Form.h"
@@ -436,6 +437,19 @@ TEST_F(FormTest, ErrorInAHandlerReachedFromQtIsReportedAndEndsTheProgram)
     EXPECT_TRUE(form->IsLoaded()) << "the failed close went no further";
     form->onQueryUnload = nullptr;
     form->Unload();
+}
+
+TEST_F(FormTest, AnErrorThatEndsTheProgramRunsTheLastHandlerOnceAfterItsBox)
+{
+    std::vector<QString> seen;
+    onEndOnError([&] {
+        seen.push_back("handler after " + QString::number(ft::guardedErrors().size()) + " box");
+        throw std::runtime_error("failing inside the handler");
+    });
+    guard([] { throw std::runtime_error("first"); });
+    guard([] { throw std::runtime_error("second"); });
+    EXPECT_EQ(seen, std::vector<QString>{"handler after 1 box"}) << "an error in it does not run it again";
+    EXPECT_EQ(ft::programEnds(), 2);
 }
 
 TEST_F(FormTest, EndUnderTestingThrows)
