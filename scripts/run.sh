@@ -4,15 +4,21 @@
 # a clean or a reinstall never touches the notes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-
 prefix="${VEDIVAD_PREFIX:-$HOME/.local}"
+appdir="$prefix/lib/vedivad"
+
+# Vedivad runs already over these notes: no second one, and no new build over the running one.
+if [[ -e "$appdir/Vedivad.mdb.lock" ]] && ! flock -n "$appdir/Vedivad.mdb.lock" true; then
+  echo "Vedivad is already running: its menu opens where the pointer is. Exit it to install a new build." >&2
+  exec "$appdir/Vedivad"
+fi
+
+scripts/install-deps.sh
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DVEDIVAD_BENCH=OFF \
       -DCMAKE_INSTALL_PREFIX="$prefix"
 cmake --build build-release -j "$(nproc)"
 cmake --install build-release
 
-appdir="$prefix/lib/vedivad"
 if [[ ! -e "$appdir/Vedivad.mdb" ]]; then
   "$appdir/vedivad-mkdb" "$appdir/Vedivad.mdb"
 fi
