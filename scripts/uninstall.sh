@@ -14,5 +14,7 @@ if [[ "${1:-}" == "--delete-notes" ]]; then
   echo "Vedivad and its notes are removed."
 else
   echo "Vedivad is removed. Your notes are kept in $appdir/Vedivad.mdb"
-  [[ -e "$appdir/Vedivad.mdb.recovery" ]] && echo "Text kept of notes that could not be saved: $appdir/Vedivad.mdb.recovery"
+  if [[ -e "$appdir/Vedivad.mdb.recovery" ]]; then
+    echo "Text kept of notes that could not be saved: $appdir/Vedivad.mdb.recovery"
+  fi
 fi
