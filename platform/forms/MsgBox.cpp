@@ -2,8 +2,11 @@
 #include "platform/forms/App.h"
 #include "platform/forms/TestingPrivate.h"
 
+#include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 namespace forms {
 namespace {
@@ -41,10 +44,20 @@ QMessageBox::Icon iconFor(int32_t style)
 MsgBoxResult MsgBox(const QString& prompt, int32_t buttons, const QString& title)
 {
     const QString caption = title.isEmpty() ? App::Title() : title;
-    if (testing::detail::enabled())
-        return testing::detail::answerMessage({prompt, buttons, caption}).value_or(vbCancel);
+    std::function<void(QMessageBox&)> testHandler;
+    if (testing::detail::enabled()) {
+        testHandler = testing::detail::takeMsgBoxHandler();
+        if (!testHandler)
+            return testing::detail::answerMessage({prompt, buttons, caption}).value_or(vbCancel);
+    }
 
-    QMessageBox box(iconFor(buttons), caption, prompt);
+    // The window the box is over gets the focus back when it closes. Seen under openbox: after
+    // a box without an owner, no window has the focus.
+    const QPointer<QWidget> over = QApplication::activeWindow();
+    // Over a form shown modally, the box is that form's own. Seen under openbox: a box without
+    // an owner, shown while an application-modal utility window is open, is mapped below that
+    // window and never drawn, while Qt asks thousands of times a second to activate it.
+    QMessageBox box(iconFor(buttons), caption, prompt, QMessageBox::NoButton, QApplication::activeModalWidget());
     // Above the program's stay-on-top windows, whose questions these are.
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     std::vector<std::pair<QAbstractButton*, MsgBoxResult>> made;
@@ -53,7 +66,16 @@ MsgBoxResult MsgBox(const QString& prompt, int32_t buttons, const QString& title
     const size_t defaultIndex = (buttons & vbDefaultButton2) ? 1 : 0;
     if (defaultIndex < made.size())
         box.setDefaultButton(static_cast<QPushButton*>(made[defaultIndex].first));
+    if (testHandler) {
+        QTimer::singleShot(0, &box, [&] {
+            testHandler(box);
+            if (box.isVisible())
+                box.reject();
+        });
+    }
     box.exec();
+    if (over && over->isVisible())
+        over->activateWindow();
     for (const auto& [button, result] : made) {
         if (box.clickedButton() == button)
             return result;

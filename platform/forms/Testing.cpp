@@ -11,6 +11,7 @@ struct State {
     std::deque<MsgBoxResult> answers;
     std::vector<ShownMessage> shown;
     int unanswered = 0;
+    std::deque<std::function<void(QMessageBox&)>> msgBoxHandlers;
     std::deque<std::function<void(Form&)>> modalHandlers;
     int modalsLeftOpen = 0;
     std::deque<std::function<void(Menu&)>> popupHandlers;
@@ -24,6 +25,16 @@ State& state()
 {
     static State s;
     return s;
+}
+
+template <typename Handler>
+Handler takeFirst(std::deque<Handler>& handlers)
+{
+    if (handlers.empty())
+        return {};
+    Handler handler = std::move(handlers.front());
+    handlers.pop_front();
+    return handler;
 }
 
 } // namespace
@@ -59,6 +70,11 @@ const std::vector<ShownMessage>& shownMessages()
 int unansweredMessages()
 {
     return state().unanswered;
+}
+
+void onNextMsgBox(std::function<void(QMessageBox&)> handler)
+{
+    state().msgBoxHandlers.push_back(std::move(handler));
 }
 
 void onNextModal(std::function<void(Form&)> handler)
@@ -111,14 +127,14 @@ std::optional<MsgBoxResult> answerMessage(const ShownMessage& message)
     return answer;
 }
 
+std::function<void(QMessageBox&)> takeMsgBoxHandler()
+{
+    return takeFirst(state().msgBoxHandlers);
+}
+
 std::function<void(Form&)> takeModalHandler()
 {
-    State& s = state();
-    if (s.modalHandlers.empty())
-        return {};
-    auto handler = std::move(s.modalHandlers.front());
-    s.modalHandlers.pop_front();
-    return handler;
+    return takeFirst(state().modalHandlers);
 }
 
 void countModalLeftOpen()
@@ -128,13 +144,8 @@ void countModalLeftOpen()
 
 std::function<void(Menu&)> takePopupHandler()
 {
-    State& s = state();
-    ++s.popups;
-    if (s.popupHandlers.empty())
-        return {};
-    auto handler = std::move(s.popupHandlers.front());
-    s.popupHandlers.pop_front();
-    return handler;
+    ++state().popups;
+    return takeFirst(state().popupHandlers);
 }
 
 void recordProgramEnd()

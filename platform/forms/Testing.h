@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+class QMessageBox;
+
 namespace forms {
 class Form;
 class Menu;
@@ -33,6 +35,11 @@ void queueMsgBoxAnswer(MsgBoxResult answer);
 // and returns vbCancel; tests check shownMessages() / unansweredMessages().
 const std::vector<ShownMessage>& shownMessages();
 int unansweredMessages();
+
+// The next MsgBox() really shows its box, and the handler runs inside the box's loop as a
+// user would act (clicks a button, say). A box the handler leaves open is closed, so that no
+// test hangs. Such a box takes no queued answer and is not recorded in shownMessages().
+void onNextMsgBox(std::function<void(QMessageBox&)> handler);
 
 // The next modal Show() runs the handler inside its nested event loop. If the handler
 // returns with the form still shown modally, the form is hidden (so a failing check never

@@ -12,6 +12,7 @@ namespace forms::testing::detail {
 bool enabled();
 // Records a box; returns the queued answer, or nothing when none was queued.
 std::optional<MsgBoxResult> answerMessage(const ShownMessage& message);
+std::function<void(QMessageBox&)> takeMsgBoxHandler();
 std::function<void(Form&)> takeModalHandler();
 void countModalLeftOpen();
 std::function<void(Menu&)> takePopupHandler();   // counts the popup
