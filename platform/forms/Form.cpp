@@ -540,6 +540,7 @@ void Form::Private::showNative(bool modal)
         if (!window->isVisible()) {
             window->winId();
             window->windowHandle()->installEventFilter(window);
+            x11::keepEmptyTitle(window);
             // The window manager reads these at the map (it forgets them at an unmap).
             x11::setNetWmState(window, "_NET_WM_STATE_SKIP_TASKBAR", !showInTaskbar);
             x11::setNetWmState(window, "_NET_WM_STATE_ABOVE", staysOnTop);
@@ -775,6 +776,7 @@ QString Form::Caption()
 void Form::setCaption(const QString& caption)
 {
     d->window->setWindowTitle(caption);
+    x11::keepEmptyTitle(d->window);
 }
 
 WindowState Form::windowState()

@@ -101,6 +101,17 @@ void setNetWmState(QWidget* window, const char* state, bool on)
     xcb_flush(c);
 }
 
+void keepEmptyTitle(QWidget* window)
+{
+    xcb_connection_t* c = connection();
+    const xcb_window_t id = c ? nativeWindow(window) : xcb_window_t(XCB_WINDOW_NONE);
+    if (id == XCB_WINDOW_NONE || !window->windowTitle().isEmpty())
+        return;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom(c, "_NET_WM_NAME"), atom(c, "UTF8_STRING"), 8, 0, nullptr);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_flush(c);
+}
+
 void setUtilityType(QWidget* window)
 {
     xcb_connection_t* c = connection();

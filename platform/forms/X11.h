@@ -19,6 +19,12 @@ bool isX11();
 // change of them makes Qt re-create an unmapped window when it is shown.
 void setNetWmState(QWidget* window, const char* state, bool on);
 
+// Makes the names of a window whose title is empty (_NET_WM_NAME, WM_NAME) empty too. Seen with
+// Qt 6.4's xcb plugin: for an empty title it writes the application's name into _NET_WM_NAME
+// (QPlatformWindow::formatWindowTitle), at the window's creation and at each setWindowTitle,
+// and openbox shows that name in the title bar.
+void keepEmptyTitle(QWidget* window);
+
 // Makes an unmapped window a utility window (_NET_WM_WINDOW_TYPE_UTILITY): a title bar with
 // a close box only, where the window manager decorates by type.
 void setUtilityType(QWidget* window);

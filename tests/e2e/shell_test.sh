@@ -17,6 +17,9 @@ xprop -id "$box" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "the about 
 read -r x y w h <<<"$(inner_geometry "$box")"
 (( ${x} + w / 2 - 640 <= 2 && 640 - x - w / 2 <= 2 )) || fail "the about box is not centred across ($x $w)"
 (( w == 6720 / TWIPS && h == 6135 / TWIPS )) || fail "the about box's inner area is ${w}x${h}"
+# Its caption is empty: so are the names the window manager would show in its title bar.
+[[ $(xprop -id "$box" -notype _NET_WM_NAME WM_NAME) == $'_NET_WM_NAME = \nWM_NAME = ' ]] \
+    || fail "the about box is named: $(xprop -id "$box" _NET_WM_NAME WM_NAME | tr '\n' ' ')"
 dismiss_about_box
 wait_for "the tray icon" tray_icon
 log "the tray icon is in the tray"
