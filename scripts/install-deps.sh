@@ -7,7 +7,7 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
   # run and end-to-end tests: an X server, a window manager, a tray host, a driver
-  xvfb openbox trayer xdotool x11-utils wmctrl imagemagick sqlite3 fonts-dejavu-core
+  xvfb openbox trayer xdotool x11-utils wmctrl imagemagick sqlite3 fonts-dejavu-core tesseract-ocr
   # fuzzing and sanitizers
   clang libclang-rt-14-dev
 )

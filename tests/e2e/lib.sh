@@ -11,6 +11,7 @@ E2E_WORK=$(mktemp -d)
 E2E_APP=$E2E_WORK/app
 E2E_DB=$E2E_APP/Vedivad.mdb
 E2E_PIDS=()
+E2E_MOUNTS=()
 APP_PID=
 TWIPS=15   # twips per pixel at the server's 96 DPI
 
@@ -25,23 +26,27 @@ fail() {
 }
 
 cleanup() {
-    local pid
+    local pid mount
     for pid in ${APP_PID:-} "${E2E_PIDS[@]}"; do
         kill "$pid" 2>/dev/null || true
     done
     for pid in ${APP_PID:-} "${E2E_PIDS[@]}"; do
         wait "$pid" 2>/dev/null || true
     done
+    for mount in "${E2E_MOUNTS[@]}"; do
+        umount -l "$mount" 2>/dev/null || true
+    done
     rm -rf "$E2E_WORK"
 }
 trap cleanup EXIT
 trap 'fail "error at line $LINENO: $BASH_COMMAND"' ERR
 
-# wait_for DESCRIPTION COMMAND...: retries the command for up to 10 seconds.
+# wait_for DESCRIPTION COMMAND...: retries the command for up to 10 seconds (E2E_WAIT
+# seconds when set).
 wait_for() {
     local what=$1
     shift
-    for _ in $(seq 100); do
+    for _ in $(seq $(( ${E2E_WAIT:-10} * 10 ))); do
         "$@" >/dev/null 2>&1 && return 0
         sleep 0.1
     done
@@ -112,6 +117,18 @@ outer_geometry() {
     echo $(( x - left )) $(( y - top )) $(( w + left + right )) $(( h + top + bottom ))
 }
 
+# resize_window WINDOW W H: the window's inner area resized to W x H, as by the window manager,
+# asked again while the program undoes it (it does so in the first moments after the window
+# opened). No --sync: it waits for ever when the program undoes the resize.
+resize_window() { wait_for "the window to take the size ${2}x$3" resized_to "$@"; }
+resized_to() {
+    local w h
+    xdotool windowsize "$1" "$2" "$3"
+    sleep 0.5
+    read -r _ _ w h <<<"$(inner_geometry "$1")"
+    (( w == $2 && h == $3 ))
+}
+
 # click_at X Y [BUTTON]: moves there as a person would, then clicks. (No --sync: it waits
 # forever when the pointer is already there.)
 click_at() {
@@ -144,17 +161,23 @@ dismiss_about_box() {
     wait_for "the about box to close" sh -c "! xwininfo -id $box 2>/dev/null | grep -q IsViewable"
 }
 
-# The tray icon: the program's small window embedded in the tray host.
-tray_icon() {
+# The tray icons: the program's small windows embedded in the tray host.
+tray_icons() {
     local id w h
     for id in $(xdotool search --class Vedivad 2>/dev/null); do
         read -r _ _ w h <<<"$(inner_geometry "$id")"
         if (( w > 0 && w <= 48 && h > 0 && h <= 48 )) && xwininfo -id "$id" | grep -q 'IsViewable'; then
             echo "$id"
-            return 0
         fi
     done
-    return 1
+}
+
+# The tray icon (the first, should there be more).
+tray_icon() {
+    local icons
+    icons=$(tray_icons)
+    [[ -n $icons ]] || return 1
+    echo "${icons%%$'\n'*}"
 }
 
 # Right-click the tray icon (a pause first: two clicks within 400 ms make a double click).
@@ -168,6 +191,22 @@ open_tray_menu() {
     sleep 0.5
     click_at $(( geometry[0] + geometry[2] / 2 )) $(( geometry[1] + geometry[3] / 2 )) 3
     sleep 0.5
+}
+
+# The program's popup menu on the screen: a mapped override-redirect window of its own that,
+# unlike the tray icon, is not inside another window.
+popup_menu() {
+    local id
+    for id in $(xdotool search --onlyvisible --class Vedivad 2>/dev/null); do
+        if xwininfo -id "$id" | awk '/Override Redirect State: yes/ { o = 1 }
+                /Absolute upper-left X/ { ax = $NF } /Absolute upper-left Y/ { ay = $NF }
+                /Relative upper-left X/ { rx = $NF } /Relative upper-left Y/ { ry = $NF }
+                END { exit !(o && ax == rx && ay == ry) }'; then
+            echo "$id"
+            return 0
+        fi
+    done
+    return 1
 }
 
 # Choose from the popup menu by keys: "new", "exit", or "vedivad N" for item N of the
@@ -186,5 +225,127 @@ choose() {
     esac
     sleep 0.5
 }
+
+# open_note ITEM TITLE: opens the notes of the "&Vedivad" submenu's item ITEM (see choose); the
+# note TITLE's window in NOTE, active, the cursor at the end of its text.
+open_note() {
+    choose vedivad "$1"
+    wait_for "the note $2" window_named "^$2\$"
+    NOTE=$(window_named "^$2\$")
+    xdotool windowactivate --sync "$NOTE"
+    click_in "$NOTE" 40 20
+    xdotool key ctrl+End
+}
+
+# program_ended: waits up to 5 seconds for the program to end; STATUS is its exit status.
+program_ended() {
+    for _ in $(seq 50); do program_running || break; sleep 0.1; done
+    program_running && return 1
+    wait "$APP_PID" && STATUS=0 || STATUS=$?
+    APP_PID=
+}
+
+# The program's message box: the visible window named "Vedivad" that the window manager
+# manages (the tray icon has that name too).
+message_box() {
+    local id
+    for id in $(xdotool search --onlyvisible --name '^Vedivad$' 2>/dev/null); do
+        if xwininfo -id "$id" | grep -q 'Override Redirect State: no'; then
+            echo "$id"
+            return 0
+        fi
+    done
+    return 1
+}
+
+screenshot() { import -window root "$1"; }
+
+# crop_of WINDOW SCREENSHOT OUT: the part of a screenshot that the window's inner area covers.
+crop_of() {
+    local x y w h
+    read -r x y w h <<<"$(inner_geometry "$1")"
+    convert "$2" -crop "${w}x$h+$x+$y" +repage "$3"
+}
+
+# box_drawn WINDOW BEFORE: the window's inner area on the screen now really shows a box: more
+# than a few colours (its face, text and button), and not what the screenshot BEFORE, taken
+# before the box came, showed there. A box can be mapped and named with not one pixel drawn.
+box_drawn() {
+    local now=$E2E_WORK/box-now.png then=$E2E_WORK/box-then.png w h differing
+    screenshot "$E2E_WORK/screen-now.png"
+    crop_of "$1" "$E2E_WORK/screen-now.png" "$now"
+    crop_of "$1" "$2" "$then"
+    read -r w h <<<"$(identify -format '%w %h' "$now")"
+    (( $(identify -format %k "$now") > 3 )) || return 1
+    differing=$(compare -metric AE "$now" "$then" null: 2>&1 || true)
+    awk -v d="$differing" -v area=$(( w * h )) 'BEGIN { exit !(d + 0 > area / 10) }'
+}
+
+# Red pixels in the box's inner area: the critical icon.
+box_red_pixels() {
+    local crop=$E2E_WORK/box-red.png
+    screenshot "$E2E_WORK/screen-now.png"
+    crop_of "$1" "$E2E_WORK/screen-now.png" "$crop"
+    convert "$crop" -format %c histogram:info:- |
+        awk -F'[(,)]' '{ n = $1 + 0; r = $2 + 0; g = $3 + 0; b = $4 + 0 }
+                       r > 180 && g < 90 && b < 90 { red += n } END { print red + 0 }'
+}
+
+# await_box BEFORE WHAT: waits for the program's message box to be on the screen, drawn (see
+# box_drawn; BEFORE is a screenshot taken before it came); BOX is its window.
+await_box() {
+    wait_for "$2" message_box
+    BOX=$(message_box)
+    wait_for "$2 to be drawn" box_drawn "$BOX" "$1"
+}
+
+# screen_text WINDOW: the text that the window's inner area shows on the screen, read by OCR, on
+# one line; what comes before the first letter or digit (an icon) left out.
+screen_text() {
+    local crop=$E2E_WORK/box-text.png
+    screenshot "$E2E_WORK/screen-now.png"
+    crop_of "$1" "$E2E_WORK/screen-now.png" "$crop"
+    convert "$crop" -colorspace gray -resize 300% -threshold 50% "$crop"
+    OMP_THREAD_LIMIT=1 tesseract "$crop" - 2>/dev/null | tr '\n' ' ' \
+        | sed 's/“/"/g; s/”/"/g; s/  */ /g; s/^[^[:alnum:]]*//; s/ $//'
+}
+
+# screen_shows WINDOW TEXT: the window shows exactly that text (see screen_text).
+screen_shows() { [[ $(screen_text "$1") == "$2" ]]; }
+
+# unsaved_box WHEN TITLE REASON: the box BOX on the screen tells of the one note TITLE that could
+# not be saved and why (REASON, words of it), with the critical icon (which OCR may read as a
+# sign or two before the text).
+unsaved_box() {
+    local message
+    message=$(screen_text "$BOX")
+    [[ $message =~ ^(.{1,3}\ )?This\ note\ could\ not\ be\ saved:\ \"$2\":\ .*"$3" ]] \
+        || fail "$1: the box says: $message"
+    (( $(box_red_pixels "$BOX") > 100 )) || fail "$1: the box shows no critical icon"
+}
+
+# answer_box WINDOW: presses the default button (OK) and waits for the box to go.
+answer_box() {
+    xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
+    xdotool key Return
+    wait_for "the box to close" sh -c "! xwininfo -id $1 2>/dev/null | grep -q IsViewable"
+}
+
+# small_disk EXTRA_MIB: the program's directory on a disk of its own (a tmpfs, so only root
+# can have it), with room for the program and EXTRA_MIB more. Fails when it cannot be mounted.
+small_disk() {
+    local size
+    mkdir -p "$E2E_APP"
+    size=$(( $(stat -c %s "$E2E_PROGRAM") / 1048576 + $1 ))
+    mount -t tmpfs -o "size=${size}m,mode=0755" tmpfs "$E2E_APP" 2>/dev/null || return 1
+    E2E_MOUNTS+=("$E2E_APP")
+}
+
+# Fills the program's disk to the last byte; free_disk makes room again.
+fill_disk() {
+    dd if=/dev/zero of="$E2E_APP/filler" bs=64k >/dev/null 2>&1 || true
+    (( $(df --output=avail "$E2E_APP" | tail -n 1) == 0 )) || fail "the disk did not fill up"
+}
+free_disk() { rm -f "$E2E_APP/filler"; }
 
 pass() { log "PASS"; exit 0; }
