@@ -29,7 +29,7 @@ namespace {
 // How long a size or position the runtime asked for may still come back from the window
 // system as a stale report.
 constexpr qint64 kPendingMs = 2000;
-// How long after a window is shown the window manager may still be placing it.
+// How long after a window is shown the window manager may still be placing it, at most.
 constexpr qint64 kPlacingMs = 1000;
 
 std::unordered_map<int32_t, Form*>& formsByHandle()
@@ -101,6 +101,22 @@ bool PendingReports<T>::empty()
     const qint64 now = nowMs();
     std::erase_if(m_items, [now](const Item& item) { return item.until < now; });
     return m_items.empty();
+}
+
+// ---------------------------------------------------------------------------------------
+// Placement
+
+void Placement::shown(qint64 nowMs)
+{
+    m_shownAt = nowMs;
+    m_placed = false;
+}
+
+bool Placement::byWindowManager(qint64 nowMs, bool exposed)
+{
+    const bool placing = !m_placed && nowMs - m_shownAt < kPlacingMs;
+    m_placed = m_placed || exposed;
+    return placing;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -460,10 +476,11 @@ void Form::Private::nativeGeometryReported()
     if (applying || state != State::Loaded || !window->isVisible() || windowState == vbMinimized)
         return;
     refreshFrame();
-    // Right after the map the window manager places the window (below a panel, say): the
-    // program's place and size are asked for again, not taken from it; unless that place is
-    // on no screen, where the window manager's is the one to keep.
-    const bool placing = x11::isX11() && nowMs() - shownAt < kPlacingMs && targetOnAScreen();
+    // As it maps the window the window manager places it (below a panel, say): the program's
+    // place and size are asked for again, not taken from it; unless that place is on no
+    // screen, where the window manager's is the one to keep.
+    const bool exposed = window->windowHandle() && window->windowHandle()->isExposed();
+    const bool placing = placement.byWindowManager(nowMs(), exposed) && x11::isX11() && targetOnAScreen();
     const QSize size = window->size();
     if (size != targetSize()) {
         if (placing) {
@@ -532,7 +549,7 @@ void Form::Private::showNative(bool modal)
     if (!window->isVisible()) {
         estimateFrame();
         window->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
-        shownAt = nowMs();
+        placement.shown(nowMs());
     }
     applyGeometry();
     {

@@ -54,6 +54,23 @@ private:
     std::vector<Item> m_items;
 };
 
+// Tells the window manager's placement of a window just shown from a user's move or resize.
+// The window manager places a window as it maps it, before the window is exposed: what the
+// window system reports up to and with the first exposure after a show is that placement (seen
+// under openbox: the window reported at its frame's corner, the frame's width left of and its
+// title bar above its place). A user can move or resize the window only once it is on the
+// screen, so what comes later is the user's, even a moment after the show. A window not exposed
+// within a second is no longer taken as being placed.
+class Placement {
+public:
+    void shown(qint64 nowMs);
+    // Whether what the window system reports now is the window manager's placement.
+    bool byWindowManager(qint64 nowMs, bool exposed);
+private:
+    qint64 m_shownAt = 0;
+    bool m_placed = true;
+};
+
 struct Form::Private {
     enum class State { NotLoaded, Loaded, Unloaded };
 
@@ -85,7 +102,7 @@ struct Form::Private {
     PendingReports<QSize> pendingSizes;
     PendingReports<QPoint> pendingPositions;
     int applying = 0;            // > 0 while the runtime itself changes the native window
-    qint64 shownAt = 0;          // ms, steady clock
+    Placement placement;
     bool settleCheckQueued = false;
 
     // Handlers of this form on the stack; the registry's reference to an unloaded form is

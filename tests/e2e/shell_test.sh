@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Start-up, the about box, the tray icon and its menu, and "&Exit", on a real desktop.
+# Start-up, the about box, the tray icon and its menu, a note resized as it opens, and "&Exit",
+# on a real desktop.
 source "$(dirname "$0")/lib.sh" "$1" "$2" shell
 
 start_desktop
 install_program
 work=$(add_category Work)
 add_category Home >/dev/null
-add_note "$work" "First note" "one" 1500 1500 2400 3000 >/dev/null
-add_note "$work" "Second note" "two" 3000 6000 2400 3000 >/dev/null
+first_id=$(add_note "$work" "First note" "one" 1500 1500 2400 3000)
+second_id=$(add_note "$work" "Second note" "two" 3000 6000 2400 3000)
+# A note's stored place and size: "TOP|LEFT|HEIGHT|WIDTH" in twips.
+geometry() { sql "SELECT WindowTop, WindowLeft, WindowHeight, WindowWidth FROM tblVedivad WHERE UniqueID = $1"; }
+geometry_is() { [[ $(geometry "$1") == "$2" ]]; }
 
 start_program
 wait_for "the about box" sh -c "xdotool search --onlyvisible --class Vedivad | grep -q ."
@@ -28,10 +32,20 @@ visible=$(xdotool search --onlyvisible --class Vedivad | grep -v "^$(tray_icon)\
 
 choose vedivad 2
 wait_for "the first note" window_named "^First note$"
-wait_for "the second note" window_named "^Second note$"
 first=$(window_named "^First note$")
+# Resized at once, while the window manager may still be placing the other note.
+xdotool windowsize "$first" 300 250
+wait_for "the second note" window_named "^Second note$"
 xprop -id "$first" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "the note window is not on top"
 log "choosing Work opened its two notes, on top"
+
+# A resize in the moment after the opening is the user's: kept, and stored.
+read -r fl fr ft fb <<<"$(frame_extents "$first")"
+resized="1500|1500|$(( (250 + ft + fb) * TWIPS ))|$(( (300 + fl + fr) * TWIPS ))"
+wait_for "the resize to be stored" geometry_is "$first_id" "$resized"
+read -r _ _ w h <<<"$(inner_geometry "$first")"
+(( w == 300 && h == 250 )) || fail "the resize made at once was undone: the note is ${w}x$h"
+log "a resize at once after the opening is kept and stored"
 
 choose exit
 for _ in $(seq 50); do program_running || break; sleep 0.1; done
@@ -41,6 +55,9 @@ APP_PID=
 (( status == 0 )) || fail "Exit ended the program with status $status"
 tray_icon >/dev/null 2>&1 && fail "the tray icon is still there after Exit"
 log "Exit removed the icon and ended with status 0"
+# What the window manager did placing the notes is not stored; the user's resize is.
+geometry_is "$second_id" "3000|6000|2400|3000" || fail "the untouched note was stored as $(geometry "$second_id")"
+geometry_is "$first_id" "$resized" || fail "the resized note was stored as $(geometry "$first_id")"
 
 # Without its database: the about box, then the engine's message, then the end.
 rm "$E2E_DB"
