@@ -3,31 +3,6 @@
 # category, the note on screen.
 source "$(dirname "$0")/lib.sh" "$1" "$2" add
 
-# The program's message box: the visible window named "Vedivad" that the window manager
-# manages (the tray icon has that name too).
-message_box() {
-    local id
-    for id in $(xdotool search --onlyvisible --name '^Vedivad$' 2>/dev/null); do
-        if xwininfo -id "$id" | grep -q 'Override Redirect State: no'; then
-            echo "$id"
-            return 0
-        fi
-    done
-    return 1
-}
-
-# box_drawn WINDOW BEFORE: the screen shows the window: its inner area differs in more than a
-# tenth of its pixels from the same area of the screenshot BEFORE. (A box can be mapped, and
-# seen by accessibility, with not one of its pixels on the screen.)
-box_drawn() {
-    local x y w h differing
-    read -r x y w h <<<"$(inner_geometry "$1")"
-    import -window root -crop "${w}x$h+$x+$y" +repage "$E2E_WORK/box-now.png"
-    convert "$2" -crop "${w}x$h+$x+$y" +repage "$E2E_WORK/box-before.png"
-    differing=$(compare -metric AE "$E2E_WORK/box-now.png" "$E2E_WORK/box-before.png" null: 2>&1 || true)
-    awk -v d="$differing" -v area=$(( w * h )) 'BEGIN { exit !(d + 0 > area / 10) }'
-}
-
 start_desktop
 install_program
 work=$(add_category Work)
@@ -46,13 +21,12 @@ sleep 0.3
 # that really is on the screen, and that gives the focus back to the dialog when answered.
 ok_x=$(( (1290 + 1770 / 2) / TWIPS ))
 ok_y=$(( (2760 + 375 / 2) / TWIPS ))
-import -window root "$E2E_WORK/before-box.png"
+screenshot "$E2E_WORK/before-box.png"
 click_in "$dialog" "$ok_x" "$ok_y"
-wait_for "the refusal box" message_box
-box=$(message_box)
-wait_for "the refusal box to be drawn" box_drawn "$box" "$E2E_WORK/before-box.png"
-xdotool key Return
-wait_for "the refusal box to close" sh -c "! xwininfo -id $box 2>/dev/null | grep -q IsViewable"
+await_box "$E2E_WORK/before-box.png" "the refusal box"
+[[ $(screen_text "$BOX") == *"You must enter a TITLE and a BODY for the Jotlet!"* ]] \
+    || fail "the refusal box says: $(screen_text "$BOX")"
+answer_box "$BOX"
 wait_for "the dialog to be active again" sh -c "[ \"\$(xdotool getactivewindow)\" = $dialog ]"
 log "empty fields are refused in a box on the screen"
 
