@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <sqlite3.h>
@@ -26,7 +27,7 @@ const QString BodyWords = "phone bank loan";
 // The translated statement run on a connection set up as the engine sets up its own.
 class PlainSearch {
 public:
-    PlainSearch(const QString& path, const QString& statement)
+    PlainSearch(const QString& path, const QString& statement, bool show = true)
     {
         bench::check(sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), m_db, "open");
         bench::check(sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr), m_db, "pragma");
@@ -34,7 +35,8 @@ public:
         const data::JetSelect translated = data::TranslateSelect(statement);
         m_sql = "SELECT * FROM " + data::QuoteIdentifier(translated.table) + " WHERE " + translated.where + " ORDER BY " + data::QuoteIdentifier("UniqueID");
         m_parameters = translated.parameters;
-        std::printf("Translated: %s\n", m_sql.constData());
+        if (show)
+            std::printf("Translated: %s\n", m_sql.constData());
     }
     ~PlainSearch() { sqlite3_close(m_db); }
 
@@ -103,6 +105,32 @@ int main()
     std::printf("\nThe search finds %ld notes.\n", engineRows);
     std::printf("%-52s %10s %11s %7s   %s\n", "figure (median of 11)", "engine ms", "sqlite3 ms", "ratio", "goal");
     std::printf("%-52s %10.3f %11.3f %6.2fx   %s\n", "search: dates, 2 title words, 3 body words, rows read", search.engine,
-                search.plain, search.engine / search.plain, "under 100 ms, within 1.5x");
+                search.plain, search.engine / search.plain, "under 100 ms, within 1.2x");
+
+    // A paragraph pasted into the body box: words that no note holds, so that every term is
+    // tried on every note. The time should grow with the distinct words only.
+    std::printf("\n%-52s %10s %11s %7s %10s\n", "body words, none found (median of 3)", "engine ms", "sqlite3 ms", "ratio", "x 1 word");
+    double oneWord = 0;
+    for (const auto& [words, distinct] : {std::pair{1, 1}, {100, 100}, {1000, 1000}, {5000, 1000}}) {
+        QStringList body;
+        for (int i = 0; i < words; ++i)
+            body << QStringLiteral("zq%1").arg(i % distinct);
+        const QString pasted = modVedivad::BuildSearchStatement(QVariant(), QVariant(), QString(), body.join(u' ')).Statement;
+        PlainSearch plainPasted(path, pasted, false);
+        const bench::Timings timings = bench::compare(
+            3,
+            [&] {
+                adoControl.setRecordSource(pasted);
+                adoControl.Refresh();
+                if (!adoControl.recordset().Eof())
+                    throw std::runtime_error("a word that no note holds was found");
+            },
+            [&] { plainPasted.run(); });
+        if (words == 1)
+            oneWord = timings.engine;
+        const QString label = QStringLiteral("%1 words, %2 distinct").arg(words).arg(distinct);
+        std::printf("%-52s %10.1f %11.1f %6.2fx %9.1fx\n", qPrintable(label), timings.engine, timings.plain,
+                    timings.engine / timings.plain, timings.engine / oneWord);
+    }
     return plain.sink() + engineSink == 42 ? 1 : 0;   // keeps the reads from being optimised away
 }

@@ -3,12 +3,13 @@
 #include "data/DataError.h"
 
 #include <QList>
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <sqlite3.h>
 #include <string>
+#include <unordered_map>
 
 namespace data {
 
@@ -247,37 +248,54 @@ bool LikePattern::matchesElements(std::string_view text) const
 
 namespace {
 
+// The compiled patterns of a connection, by their text. (SQLite's auxdata would keep them per
+// statement, but its lookup walks every pattern of the statement: a search of N words cost
+// N lookups per pattern and row, and a pasted paragraph took minutes.)
+class PatternCache {
+public:
+    // The compiled pattern of the text; throws DataError on a malformed one.
+    const LikePattern& pattern(std::string_view text)
+    {
+        if (const auto known = m_patterns.find(text); known != m_patterns.end())
+            return *known->second;
+        if (m_patterns.size() >= MaxPatterns)
+            m_patterns.clear();
+        auto compiled = std::make_unique<LikePattern>(QString::fromUtf8(text.data(), qsizetype(text.size())));
+        return *m_patterns.emplace(std::string(text), std::move(compiled)).first->second;
+    }
+
+private:
+    static constexpr size_t MaxPatterns = 10000;
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, std::unique_ptr<LikePattern>, Hash, std::equal_to<>> m_patterns;
+};
+
 void jetLike(sqlite3_context* context, int, sqlite3_value** argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
         sqlite3_result_null(context);
         return;
     }
-    // The pattern is a bound constant: compiled once per run of the statement.
-    auto* pattern = static_cast<LikePattern*>(sqlite3_get_auxdata(context, 1));
-    std::unique_ptr<LikePattern> compiled;
-    if (!pattern) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-        try {
-            compiled = std::make_unique<LikePattern>(QString::fromUtf8(text, sqlite3_value_bytes(argv[1])));
-        } catch (const DataError& error) {
-            sqlite3_result_error(context, error.what(), -1);
-            return;
-        }
-        pattern = compiled.get();
+    auto& cache = *static_cast<PatternCache*>(sqlite3_user_data(context));
+    const std::string_view text(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])), size_t(sqlite3_value_bytes(argv[1])));
+    try {
+        const LikePattern& pattern = cache.pattern(text);
+        const auto* value = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+        sqlite3_result_int(context, pattern.matches(value, sqlite3_value_bytes(argv[0])) ? 1 : 0);
+    } catch (const DataError& error) {
+        sqlite3_result_error(context, error.what(), -1);
     }
-    const auto* value = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-    sqlite3_result_int(context, pattern->matches(value, sqlite3_value_bytes(argv[0])) ? 1 : 0);
-    // Last: SQLite may destroy the pattern before this returns.
-    if (compiled)
-        sqlite3_set_auxdata(context, 1, compiled.release(), [](void* p) { delete static_cast<LikePattern*>(p); });
 }
 
 } // namespace
 
 void RegisterJetLike(sqlite3* db)
 {
-    sqlite3_create_function_v2(db, "jet_like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, jetLike, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "jet_like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, new PatternCache, jetLike, nullptr, nullptr,
+                               [](void* cache) { delete static_cast<PatternCache*>(cache); });
 }
 
 } // namespace data

@@ -4,6 +4,7 @@
 #include "data/JetDate.h"
 #include "data/JetLike.h"
 
+#include <QSet>
 #include <span>
 
 namespace data {
@@ -181,13 +182,27 @@ private:
         return group(terms.first(half)) + op + group(terms.subspan(half));
     }
 
+    // A term that repeats an earlier one of its chain, parameters and all, is left out: it
+    // cannot change the result, and a pasted paragraph repeats many words.
     QByteArray orExpression(int depth)
     {
-        QList<QByteArray> terms{andExpression(depth)};
-        while (isWord(peek(), "OR")) {
-            take();
-            terms.append(andExpression(depth));
-        }
+        QList<QByteArray> terms;
+        QSet<QByteArray> seen;
+        do {
+            if (!terms.isEmpty())
+                take();
+            const qsizetype firstParameter = m_result.parameters.size();
+            QByteArray term = andExpression(depth);
+            QByteArray key = term;
+            for (qsizetype i = firstParameter; i < m_result.parameters.size(); ++i)
+                key += '\0' + QByteArray::number(m_result.parameters[i].typeId()) + ':' + m_result.parameters[i].toString().toUtf8();
+            if (seen.contains(key)) {
+                m_result.parameters.resize(firstParameter);
+                continue;
+            }
+            seen.insert(key);
+            terms.append(term);
+        } while (isWord(peek(), "OR"));
         return balanced(terms, " OR ");
     }
 

@@ -2,6 +2,7 @@
 #include "tests/data/DataTest.h"
 
 #include "data/JetDate.h"
+#include "data/JetSql.h"
 
 namespace {
 
@@ -63,6 +64,32 @@ TEST_F(StatementsTest, ASearchForThousandsOfWordsRuns)
     terms.append(R"([Body] LIKE "%loan%")");
     const QString sql = "SELECT * FROM [tblVedivad] WHERE [CatID] = " + QString::number(work) + " AND ( " + terms.join(" OR ") + " ) AND [UniqueID] > 0";
     EXPECT_EQ(uniqueIds(control, sql), QVector<qint64>{tax});
+}
+
+// A word repeated in a search is one term of its chain; the rows are the same.
+TEST(TranslateSelect, ATermRepeatedInItsOrChainIsLeftOut)
+{
+    const struct {
+        QString condition;
+        QByteArray where;
+        QVector<QVariant> parameters;
+    } cases[] = {
+        {R"(( [Body] LIKE "%a%" OR [Body] LIKE "%b%" OR [Body] LIKE "%a%" ))", R"((jet_like("Body", ?) OR jet_like("Body", ?)))", {"%a%", "%b%"}},
+        {R"(( [Title] LIKE "%a%" ) AND ( [Body] LIKE "%a%" OR [Body] LIKE "%a%" ))", R"((jet_like("Title", ?)) AND (jet_like("Body", ?)))", {"%a%", "%a%"}},
+        {R"([CatID] = 1 OR [CatID] = 2 OR [CatID] = 1)", R"("CatID" = ? OR "CatID" = ?)", {1, 2}},
+        {R"([CatID] = 1 AND [CatID] = 1)", R"("CatID" = ? AND "CatID" = ?)", {1, 1}},
+    };
+    for (const auto& c : cases) {
+        const data::JetSelect translated = data::TranslateSelect("SELECT * FROM [tblVedivad] WHERE " + c.condition);
+        EXPECT_EQ(translated.where, c.where) << c.condition.toStdString();
+        EXPECT_EQ(translated.parameters, c.parameters) << c.condition.toStdString();
+    }
+}
+
+TEST_F(StatementsTest, ASearchWithRepeatedWordsFindsWhatItsWordsFind)
+{
+    EXPECT_EQ(uniqueIds(control, R"(SELECT * FROM [tblVedivad] WHERE ( [Body] LIKE "%loan%" OR [Body] LIKE "%milk%" OR [Body] LIKE "%loan%" ))"),
+              (QVector<qint64>{tax, shopping}));
 }
 
 TEST_F(StatementsTest, RowsComeInUniqueIdOrderWhateverIndexServesTheQuery)
