@@ -515,6 +515,10 @@ ComboBox::ComboBox(Form& form, int maxLength)
         m_combo->lineEdit()->setMaxLength(maxLength);
     m_combo->setInsertPolicy(QComboBox::NoInsert);
     m_combo->setCompleter(nullptr);
+    // Seen: when the text part loses focus or takes Return, QComboBox selects the first item
+    // whose text equals the typed text exactly and reports it as activated, as if picked
+    // from the list. A typed text is never a pick here, so the box is not told.
+    QObject::disconnect(m_combo->lineEdit(), &QLineEdit::editingFinished, m_combo, nullptr);
     QObject::connect(m_combo->lineEdit(), &QLineEdit::textEdited, m_combo, [this] { m_listIndex = -1; });
     QObject::connect(m_combo, &QComboBox::activated, m_combo, [this](int index) { m_listIndex = index; });
 }

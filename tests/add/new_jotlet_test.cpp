@@ -21,7 +21,8 @@ struct Entry {
     const char* typed = nullptr;   // typed into the category's text part after the pick
 };
 
-// Types over the combo box's text part as a person does: all selected, then typed.
+// Types over the combo box's text part as a person does: all selected, then typed, then
+// Tab to go on to the body.
 void typeCategory(frmAdd& form, const QString& text)
 {
     QWidget* combo = form.cmbCategory.widget();
@@ -29,12 +30,16 @@ void typeCategory(frmAdd& form, const QString& text)
     if (!edit)
         edit = combo->findChild<QLineEdit*>();
     ASSERT_NE(edit, nullptr);
+    // The keys go to the dialog once it is the active window, as a person's keys do; only
+    // then does the focus really leave the box at the Tab.
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form.widget()));
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     if (text.isEmpty())
         QTest::keyClick(edit, Qt::Key_Delete);
     else
         QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Tab);
 }
 
 class NewJotletTest : public ProgramTest {
@@ -170,7 +175,8 @@ void PrintTo(const Match& match, std::ostream* out)
 
 class CategoryMatchTest : public NewJotletTest, public ::testing::WithParamInterface<Match> {};
 
-// Stored: Work, Home, and "WORK " which a walk by name never reaches before Work.
+// Stored: Work, Home, and "WORK ", which a walk by name never reaches before Work, even when
+// typed exactly.
 TEST_P(CategoryMatchTest, FindsOrCreatesTheCategory)
 {
     const std::map<QString, qint64> stored = {
@@ -203,6 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Match{{.typed = "work"}, "Work", nullptr},
                       Match{{.typed = "WORK"}, "Work", nullptr},
                       Match{{.typed = " Work "}, "Work", nullptr},
+                      Match{{.typed = "WORK "}, "Work", nullptr},
                       Match{{.typed = "Work2"}, nullptr, "Work2"},
                       Match{{.typed = ""}, nullptr, ""},
                       Match{{.typed = "  Garden  "}, nullptr, "  Garden  "},

@@ -3,6 +3,7 @@
 #include "platform/forms/FormsError.h"
 #include "platform/forms/Testing.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -152,6 +153,59 @@ TEST_F(ControlsTest, ComboBoxEditOfTheTextPartClearsListIndex)
     EXPECT_EQ(combo.List(1), "Home");
     EXPECT_EQ(combo.List(5), QString());
     EXPECT_THROW(combo.setListIndex(2), FormsError);
+}
+
+// Only a choice from the drop list selects a position; a typed text never does, even one
+// that equals an item exactly.
+TEST_F(ControlsTest, ComboBoxListIndexComesFromTheDropListOnly)
+{
+    using Finish = std::function<void(QComboBox&)>;
+    const Finish focusLeaves = [this](QComboBox&) { dialog->txtBody.SetFocus(); };
+    const Finish returnPressed = [](QComboBox& box) { QTest::keyClick(box.lineEdit(), Qt::Key_Return); };
+    const auto clickInList = [](int row) {
+        return Finish([row](QComboBox& box) {
+            box.showPopup();
+            QAbstractItemView* list = box.view();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+        });
+    };
+    const auto keysInList = [](int row) {
+        return Finish([row](QComboBox& box) {
+            box.showPopup();   // on the first item
+            for (int down = 0; down < row; ++down)
+                QTest::keyClick(box.view(), Qt::Key_Down);
+            QTest::keyClick(box.view(), Qt::Key_Return);
+        });
+    };
+    struct Case {
+        const char* how;
+        QString typed;
+        Finish finish;
+        int listIndex;
+        QString text;
+    };
+    const Case cases[] = {
+        {"typed, the focus leaves", "work ", focusLeaves, -1, "work "},
+        {"typed, Return", "work ", returnPressed, -1, "work "},
+        {"typed as the first item, the focus leaves", "Work", focusLeaves, -1, "Work"},
+        {"typed, then a click in the drop list", "wo", clickInList(1), 1, "work "},
+        {"typed, then keys in the drop list", "wo", keysInList(1), 1, "work "},
+        {"a click in the drop list on the first item", "", clickInList(0), 0, "Work"},
+    };
+    ComboBox& combo = dialog->cmbCategory;
+    combo.AddItem(QStringLiteral("Work"));
+    combo.AddItem(QStringLiteral("work "));
+    combo.AddItem(QStringLiteral("Home"));
+    auto& box = *static_cast<QComboBox*>(combo.widget());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog->widget()));
+    for (const Case& c : cases) {
+        combo.setListIndex(-1);
+        combo.SetFocus();
+        QTest::keyClicks(box.lineEdit(), c.typed);
+        c.finish(box);
+        EXPECT_EQ(combo.ListIndex(), c.listIndex) << c.how;
+        EXPECT_EQ(combo.Text(), c.text) << c.how;
+    }
 }
 
 TEST_F(ControlsTest, DatePickerIsNullWhileItsBoxIsClear)
