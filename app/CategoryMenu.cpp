@@ -14,7 +14,7 @@ void LoadCategoryMenu()
 
     form.adoControl.setRecordSource("SELECT * FROM [tblCat]");
     form.adoControl.Refresh();
-    int16_t menuIndex = 2;
+    int32_t menuIndex = 2;
     while (!categories.Eof()) {
         const QString id = categories.Field("UniqueID").toString();
         const QString name = categories.Field("Name").toString();
@@ -38,8 +38,8 @@ void ClearCategoryMenu()
     forms::ResumeNext([&] { form.lstCategory.Clear(); });
     forms::ResumeNext([&] { form.cmbCategory.Clear(); });
     // Every category item goes, however many categories there are.
-    const int16_t last = form.mnuLevel2.UBound();
-    for (int16_t index = 2; index <= last; ++index)
+    const int32_t last = form.mnuLevel2.UBound();
+    for (int32_t index = 2; index <= last; ++index)
         forms::ResumeNext([&] { form.mnuLevel2.Unload(index); });
 }
 

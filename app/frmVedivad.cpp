@@ -39,8 +39,8 @@ frmVedivad::frmVedivad()
     mnuLevel2(0).setCaption("&Hide all");
     mnuLevel2.Load(1);
     mnuLevel2(1).setCaption("&Search all");
-    mnuLevel1.Click = [this](int16_t Index) { mnuLevel1_Click(Index); };
-    mnuLevel2.Click = [this](int16_t Index) { mnuLevel2_Click(Index); };
+    mnuLevel1.Click = [this](int32_t Index) { mnuLevel1_Click(Index); };
+    mnuLevel2.Click = [this](int32_t Index) { mnuLevel2_Click(Index); };
 }
 
 frmVedivad& frmVedivad::instance()
@@ -106,7 +106,7 @@ void frmVedivad::Command1_Click()
     modVedivad::HideAll();
 }
 
-void frmVedivad::mnuLevel1_Click(int16_t Index)
+void frmVedivad::mnuLevel1_Click(int32_t Index)
 {
     switch (Index) {
     case 0:
@@ -120,7 +120,7 @@ void frmVedivad::mnuLevel1_Click(int16_t Index)
     }
 }
 
-void frmVedivad::mnuLevel2_Click(int16_t Index)
+void frmVedivad::mnuLevel2_Click(int32_t Index)
 {
     switch (Index) {
     case 0:
@@ -131,7 +131,7 @@ void frmVedivad::mnuLevel2_Click(int16_t Index)
         break;
     default: {
         modVedivad::HideAll();
-        int16_t position = Index - 2;
+        int32_t position = Index - 2;
         modVedivad::ShowCategory(position);
         break;
     }

@@ -30,8 +30,8 @@ public:
     forms::Menu mnuVedivad{"&Vedivad"};
     forms::MenuArray mnuLevel2{mnuVedivad};
 
-    void mnuLevel1_Click(int16_t Index);
-    void mnuLevel2_Click(int16_t Index);
+    void mnuLevel1_Click(int32_t Index);
+    void mnuLevel2_Click(int32_t Index);
 
 protected:
     void Form_Load() override;

@@ -40,7 +40,7 @@ void KeepUnsavedNotes(const std::vector<frmJotlet*>& windows);   // into the rec
 void RestoreKeptNotes();   // at start: back into their notes; the file goes once all is stored
 
 // notes/: note windows.
-void ShowCategory(int16_t& position);
+void ShowCategory(int32_t& position);
 void ShowSelectedCategory();
 void ShowSearchResults(QString& sql);
 void HideAll();

@@ -47,7 +47,7 @@ void BM_OpenCategoryOf100Notes(benchmark::State& state)
 {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        int16_t position = 0;
+        int32_t position = 0;
         modVedivad::ShowCategory(position);
         QApplication::processEvents();
         openingMs.push_back(msSince(start));
@@ -62,7 +62,7 @@ BENCHMARK(BM_OpenCategoryOf100Notes)->Unit(benchmark::kMillisecond)->Iterations(
 
 void BM_SaveOnResize(benchmark::State& state)
 {
-    int16_t position = 0;
+    int32_t position = 0;
     modVedivad::ShowCategory(position);
     frmJotlet& note = *modVedivad::NoteWindows.at(0);
     float width = note.Width();

@@ -65,7 +65,7 @@ void OpenNotes(const QString& sql)
 
 } // namespace
 
-void ShowCategory(int16_t& position)
+void ShowCategory(int32_t& position)
 {
     DataBusy = true;
     if (position < 0) {
@@ -78,7 +78,7 @@ void ShowCategory(int16_t& position)
 
 void ShowSelectedCategory()
 {
-    int16_t position = static_cast<int16_t>(frmVedivad::instance().cmbCategory.ListIndex());
+    int32_t position = frmVedivad::instance().cmbCategory.ListIndex();
     ShowCategory(position);
 }
 

@@ -75,25 +75,16 @@ MenuArray::~MenuArray()
         delete item->action();
 }
 
-void MenuArray::Load(int16_t index)
+void MenuArray::Load(int32_t index)
 {
     if (m_items.contains(index))
         throw FormsError(QStringLiteral("Object already loaded (menu item %1)").arg(index).toStdString());
-    QMenu* menu = m_parent.qmenu();
-    // After the array's last item in the menu; at the end when the array is empty. The
-    // array's items are found by their mark from the end, where they usually are, so that
-    // loading many items stays linear.
-    const QList<QAction*> actions = menu->actions();
-    const QVariant mark = QVariant::fromValue(quintptr(this));
-    qsizetype last = -1;
-    if (!m_items.empty()) {
-        for (last = actions.size() - 1; last >= 0 && actions[last]->property(ArrayMark) != mark; --last) {
-        }
-    }
-    QAction* before = (last >= 0 && last + 1 < actions.size()) ? actions[last + 1] : nullptr;
-    auto* action = new QAction(menu);
-    action->setProperty(ArrayMark, mark);
-    menu->insertAction(before, action);
+    QAction* before = followingAction();
+    // Not a child of the menu: seen with 100,000 items, deleting each child searched the
+    // menu's list of children; the array owns its actions.
+    auto* action = new QAction;
+    action->setProperty(ArrayMark, QVariant::fromValue(quintptr(this)));
+    m_parent.qmenu()->insertAction(before, action);
     QObject::connect(action, &QAction::triggered, action, [this, index] {
         guard([&] {
             if (Click)
@@ -103,7 +94,23 @@ void MenuArray::Load(int16_t index)
     m_items.emplace(index, std::unique_ptr<MenuItem>(new MenuItem(action)));
 }
 
-void MenuArray::Unload(int16_t index)
+// The action after the array's last item in the menu; none (the end) when that item ends
+// the menu or the array is empty. The array's items are found by their mark from the end,
+// where they usually are. The copy of the menu's list goes before anything is inserted:
+// seen, an insert while a copy is held copies the whole list.
+QAction* MenuArray::followingAction() const
+{
+    if (m_items.empty())
+        return nullptr;
+    const QList<QAction*> actions = m_parent.qmenu()->actions();
+    const QVariant mark = QVariant::fromValue(quintptr(this));
+    qsizetype last = actions.size() - 1;
+    while (last >= 0 && actions[last]->property(ArrayMark) != mark)
+        --last;
+    return last >= 0 && last + 1 < actions.size() ? actions[last + 1] : nullptr;
+}
+
+void MenuArray::Unload(int32_t index)
 {
     auto it = m_items.find(index);
     if (it == m_items.end())
@@ -115,7 +122,7 @@ void MenuArray::Unload(int16_t index)
     action->deleteLater();
 }
 
-MenuItem& MenuArray::operator()(int16_t index)
+MenuItem& MenuArray::operator()(int32_t index)
 {
     auto it = m_items.find(index);
     if (it == m_items.end())
@@ -123,14 +130,14 @@ MenuItem& MenuArray::operator()(int16_t index)
     return *it->second;
 }
 
-bool MenuArray::Exists(int16_t index) const
+bool MenuArray::Exists(int32_t index) const
 {
     return m_items.contains(index);
 }
 
-int16_t MenuArray::UBound() const
+int32_t MenuArray::UBound() const
 {
-    return m_items.empty() ? int16_t(-1) : m_items.rbegin()->first;
+    return m_items.empty() ? -1 : m_items.rbegin()->first;
 }
 
 } // namespace forms

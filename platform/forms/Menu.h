@@ -45,16 +45,18 @@ class MenuArray {
 public:
     explicit MenuArray(Menu& parent);
     ~MenuArray();
-    void Load(int16_t index);
-    void Unload(int16_t index);
-    MenuItem& operator()(int16_t index);
-    bool Exists(int16_t index) const;
-    int16_t UBound() const;                    // highest index in use; -1 when empty
+    void Load(int32_t index);
+    void Unload(int32_t index);
+    MenuItem& operator()(int32_t index);
+    bool Exists(int32_t index) const;
+    int32_t UBound() const;                    // highest index in use; -1 when empty
 
-    std::function<void(int16_t Index)> Click;
+    std::function<void(int32_t Index)> Click;
 private:
+    QAction* followingAction() const;
+
     Menu& m_parent;
-    std::map<int16_t, std::unique_ptr<MenuItem>> m_items;
+    std::map<int32_t, std::unique_ptr<MenuItem>> m_items;
 };
 
 } // namespace forms

@@ -71,7 +71,7 @@ protected:
         frmVedivad& form = frmVedivad::instance();
         for (int i = 0; i < form.lstCategory.ListCount(); ++i)
             if (form.lstCategory.List(i) == QString::number(category))
-                return form.mnuLevel2(int16_t(i + 2)).Caption();
+                return form.mnuLevel2(i + 2).Caption();
         return QString();
     }
 

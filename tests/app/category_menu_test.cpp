@@ -2,6 +2,7 @@
 #include "notes/frmJotlet.h"
 #include "tests/support/ProgramTest.h"
 
+#include <QMenu>
 #include <QStringList>
 
 using testsupport::NoteRow;
@@ -16,7 +17,7 @@ protected:
     {
         frmVedivad& form = frmVedivad::instance();
         QStringList captions;
-        for (int16_t i = 2; i <= form.mnuLevel2.UBound(); ++i)
+        for (int32_t i = 2; i <= form.mnuLevel2.UBound(); ++i)
             captions << form.mnuLevel2(i).Caption();
         return captions;
     }
@@ -88,6 +89,28 @@ TEST_F(CategoryMenuTest, ManyCategoriesRebuildWithoutError)
     ASSERT_EQ(captions.size(), 150);
     EXPECT_EQ(captions.last(), "Category 149 (0)");
     EXPECT_EQ(frmVedivad::instance().cmbCategory.ListCount(), 150);
+}
+
+// More categories than 16-bit indexes reach: all are listed, rebuilt, and open their notes.
+TEST_F(CategoryMenuTest, HundredThousandCategoriesStartListAndRebuild)
+{
+    db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000)"
+            " INSERT INTO tblCat(Name) SELECT 'Category ' || i FROM n");
+    db.addNote(NoteRow{99999, "late", "body"});
+    const auto listsEveryCategory = [](const char* when) {
+        frmVedivad& form = frmVedivad::instance();
+        EXPECT_EQ(form.mnuVedivad.qmenu()->actions().size(), 100002) << when;
+        EXPECT_EQ(form.mnuLevel2(100000).Caption(), "Category 99999 (1)") << when;
+        EXPECT_EQ(form.lstCategory.ListCount(), 100000) << when;
+    };
+    startProgram();
+    listsEveryCategory("at start");
+    rebuild();
+    listsEveryCategory("after a rebuild");
+
+    frmVedivad::instance().mnuLevel2_Click(100000);
+    ASSERT_EQ(modVedivad::NoteWindows.size(), 1u);
+    EXPECT_EQ(modVedivad::NoteWindows[0]->Caption(), "late");
 }
 
 TEST_F(CategoryMenuTest, NamesGoIntoCaptionsUnchanged)

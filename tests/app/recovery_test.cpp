@@ -25,7 +25,7 @@ protected:
         typedId = db.addNote({work, "Typed", "old", stored, 300, 400, 2000, 3000});
         untouchedId = db.addNote({work, "Untouched", "same", stored, 600, 700, 2000, 3000});
         startProgram();
-        int16_t work0 = 0;
+        int32_t work0 = 0;
         modVedivad::ShowCategory(work0);
         modVedivad::NoteWindows.at(0)->txtBody.setText("old and new");
     }
@@ -133,7 +133,7 @@ TEST_F(RecoveryTest, KeptTextIsAddedToWhatTheFileHoldsAlready)
     refuseSaves();
     endedWith([] { modVedivad::EndProgram(0); });
     restart(1);   // cannot store it yet
-    int16_t work0 = 0;
+    int32_t work0 = 0;
     modVedivad::ShowCategory(work0);
     modVedivad::NoteWindows.at(1)->txtBody.setText("same, changed");
     endedWith([] { modVedivad::EndProgram(0); });

@@ -42,7 +42,7 @@ protected:
 
     static frmJotlet& window(size_t slot) { return *modVedivad::NoteWindows.at(slot); }
 
-    static void openCategory(int16_t position) { modVedivad::ShowCategory(position); }
+    static void openCategory(int32_t position) { modVedivad::ShowCategory(position); }
 
     QString storedBody(qint64 id) const
     {
@@ -62,7 +62,7 @@ protected:
     {
         frmVedivad& form = frmVedivad::instance();
         QStringList captions;
-        for (int16_t i = 2; i <= form.mnuLevel2.UBound(); ++i)
+        for (int32_t i = 2; i <= form.mnuLevel2.UBound(); ++i)
             captions << form.mnuLevel2(i).Caption();
         return captions;
     }

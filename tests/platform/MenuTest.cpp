@@ -43,7 +43,7 @@ TEST_F(MenuTest, LoadAtAnOccupiedIndexOrUnloadOfAMissingOneIsAnError)
 
 TEST_F(MenuTest, ItemsGoAfterTheArraysLastItem)
 {
-    for (int16_t i = 0; i < 3; ++i)
+    for (int32_t i = 0; i < 3; ++i)
         mnuLevel1.Load(i);
     mnuLevel1(0).setCaption(QStringLiteral("&New"));
     mnuLevel1(1).setCaption(QStringLiteral("&Vedivad"));
@@ -67,7 +67,7 @@ TEST_F(MenuTest, HundredAndFiftyCategoriesAreRemovedAndRebuilt)
     mnuLevel2.Load(1);
     mnuLevel2(1).setCaption(QStringLiteral("&Search all"));
     for (int round = 0; round < 2; ++round) {
-        for (int16_t i = 2; i < 152; ++i) {
+        for (int32_t i = 2; i < 152; ++i) {
             mnuLevel2.Load(i);
             mnuLevel2(i).setCaption(QStringLiteral("Cat %1 && more (%2)").arg(i).arg(round));
         }
@@ -75,7 +75,7 @@ TEST_F(MenuTest, HundredAndFiftyCategoriesAreRemovedAndRebuilt)
         ASSERT_EQ(shown.size(), 152);
         EXPECT_EQ(shown[2], QStringLiteral("Cat 2 && more (%1)").arg(round));
         EXPECT_EQ(shown[151], QStringLiteral("Cat 151 && more (%1)").arg(round));
-        for (int16_t i = mnuLevel2.UBound(); i >= 2; --i)
+        for (int32_t i = mnuLevel2.UBound(); i >= 2; --i)
             mnuLevel2.Unload(i);
         EXPECT_EQ(captions(mnuVedivad), (QStringList{"&Hide all", "&Search all"}));
     }
@@ -83,8 +83,8 @@ TEST_F(MenuTest, HundredAndFiftyCategoriesAreRemovedAndRebuilt)
 
 TEST_F(MenuTest, TriggeringAnItemRunsClickWithItsIndexThroughTheBoundary)
 {
-    std::vector<int16_t> clicked;
-    mnuLevel2.Click = [&](int16_t index) {
+    std::vector<int32_t> clicked;
+    mnuLevel2.Click = [&](int32_t index) {
         clicked.push_back(index);
         if (index == 3)
             throw FormsError("Control array element '9' doesn't exist");
@@ -93,15 +93,28 @@ TEST_F(MenuTest, TriggeringAnItemRunsClickWithItsIndexThroughTheBoundary)
     mnuLevel2.Load(3);
     mnuLevel2(2).action()->trigger();
     mnuLevel2(3).action()->trigger();
-    EXPECT_EQ(clicked, (std::vector<int16_t>{2, 3}));
+    EXPECT_EQ(clicked, (std::vector<int32_t>{2, 3}));
     EXPECT_EQ(ft::guardedErrors().size(), 1u);
     EXPECT_EQ(ft::programEnds(), 1);
+}
+
+TEST_F(MenuTest, IndexesGoBeyondSixteenBits)
+{
+    std::vector<int32_t> clicked;
+    mnuLevel2.Click = [&](int32_t index) { clicked.push_back(index); };
+    for (int32_t index : {2, 32768, 65536, 100001})
+        mnuLevel2.Load(index);
+    EXPECT_EQ(mnuLevel2.UBound(), 100001);
+    EXPECT_FALSE(mnuLevel2.Exists(0));
+    mnuLevel2(65536).action()->trigger();
+    EXPECT_EQ(clicked, (std::vector<int32_t>{65536}));
+    EXPECT_EQ(mnuVedivad.qmenu()->actions().size(), 4);
 }
 
 TEST_F(MenuTest, ItemMayRemoveItselfFromItsOwnClick)
 {
     mnuLevel2.Load(2);
-    mnuLevel2.Click = [&](int16_t index) { mnuLevel2.Unload(index); };
+    mnuLevel2.Click = [&](int32_t index) { mnuLevel2.Unload(index); };
     mnuLevel2(2).action()->trigger();
     EXPECT_FALSE(mnuLevel2.Exists(2));
     EXPECT_TRUE(ft::guardedErrors().empty());
@@ -112,7 +125,7 @@ TEST_F(MenuTest, PopupUnderTestingRunsTheQueuedHandler)
     class Owner : public Form {} owner;
     int clicked = -1;
     mnuLevel1.Load(0);
-    mnuLevel1.Click = [&](int16_t index) { clicked = index; };
+    mnuLevel1.Click = [&](int32_t index) { clicked = index; };
     ft::onNextPopup([&](Menu& menu) {
         EXPECT_EQ(&menu, &mnuMain);
         mnuLevel1(0).action()->trigger();

@@ -37,7 +37,7 @@ protected:
         });
     }
 
-    void openCategory(int16_t position)
+    void openCategory(int32_t position)
     {
         frmVedivad::instance().mnuLevel2.Click(position + 2);
     }
