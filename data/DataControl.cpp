@@ -5,6 +5,7 @@
 #include "data/JetSql.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace data {
@@ -20,6 +21,21 @@ bool isSetting(const QString& key)
 {
     static const QStringList settings = {"Provider", "Data Source", "Persist Security Info", "User ID", "Password", "Mode"};
     return settings.contains(key, Qt::CaseInsensitive) || key.startsWith(u"Jet OLEDB:", Qt::CaseInsensitive);
+}
+
+// The file a Data Source names. Its last backslash separates the file's name from its
+// folder. The folder is taken as it stands where a folder of that name exists (the
+// program's folder, whose name may hold a backslash); otherwise its backslashes are
+// separators, as in a Windows path, where a doubled one is harmless.
+QString DataSourcePath(const QString& dataSource)
+{
+    const qsizetype last = dataSource.lastIndexOf(u'\\');
+    if (last < 0)
+        return QDir::cleanPath(dataSource);
+    QString folder = dataSource.left(last);
+    if (!QFileInfo(folder).isDir())
+        folder.replace(u'\\', u'/');
+    return QDir::cleanPath(folder + u'/' + dataSource.mid(last + 1));
 }
 
 // The database file named by a connection string. A part that is no setting of its own
@@ -47,8 +63,7 @@ QString DatabasePath(const QString& connectionString)
         refuse(QStringLiteral("The connection string \"%1\" names the provider \"%2\"; only Microsoft.Jet.OLEDB.4.0 is served.").arg(connectionString, provider));
     if (dataSource.isEmpty())
         refuse(QStringLiteral("The connection string \"%1\" names no Data Source.").arg(connectionString));
-    // Backslashes are the separators of the data source; a doubled one is harmless.
-    return QDir::cleanPath(QString(dataSource).replace(u'\\', u'/'));
+    return DataSourcePath(dataSource);
 }
 
 } // namespace

@@ -323,4 +323,46 @@ TEST_F(RecordsetTest, AConnectionStringWithADoubledBackslashOrASemicolonInTheFol
     EXPECT_TRUE(errorOf([&] { control.Refresh(); }).contains("names the provider \"Other.Provider\""));
 }
 
+// The connection string joins the program's folder and "\Vedivad.mdb" as they stand. The
+// database found is the one in that folder, whatever its name holds, even where reading its
+// backslashes as separators names another database (a decoy here).
+TEST(DataSourceTest, TheDatabaseInTheProgramsFolderIsFoundWhateverItsNameHolds)
+{
+    const QString names[] = {
+        "back\\slash",          // back\slash: the decoy in back/slash
+        "\\",                   // a folder named \ in the root: two backslashes in a row; the decoy in the root
+        "ends in\\",            // the decoy in "ends in"
+        "two\\\\in a row",      // the decoy in "two/in a row"
+        "my;notes",
+        "  spaces  around  ",
+        "Заметки 笔记 ملاحظات",
+        "ü\\;=x",               // the decoy in "ü/;=x"
+    };
+    // A database whose one category is named `category`.
+    const auto makeDatabase = [](const QString& path, const QString& category) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        data::CreateDatabase(path);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        const QString insert = "INSERT INTO tblCat(Name) VALUES('" + QString(category).replace("'", "''") + "')";
+        EXPECT_EQ(sqlite3_exec(db, insert.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    };
+    for (const QString& name : names) {
+        QTemporaryDir root;
+        const QString folder = root.path() + "/" + name;
+        makeDatabase(folder + "/Vedivad.mdb", name);
+        const QString separators = QDir::cleanPath(QString(folder + "\\Vedivad.mdb").replace('\\', '/'));
+        if (!QFileInfo::exists(separators))
+            makeDatabase(separators, "decoy");
+
+        data::DataControl control;
+        control.setConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + folder + "\\Vedivad.mdb;Persist Security Info=False");
+        control.setRecordSource("SELECT * FROM [tblCat]");
+        control.Refresh();
+        ASSERT_FALSE(control.recordset().Eof()) << name.toStdString();
+        EXPECT_EQ(control.recordset().Field("Name").toString().toStdString(), name.toStdString());
+    }
+}
+
 } // namespace
