@@ -8,7 +8,7 @@
 #   bench/startup.sh [ROUNDS]        (5 by default)
 #
 # Builds Vedivad in Release in build-bench/ (VEDIVAD_BUILD names another build directory) and
-# installs xpad with scripts/install-deps.sh --bench.
+# installs what it needs, xpad too, with scripts/install-deps.sh bench.
 #
 # "In the tray" is when the icon's window is viewable in trayer AND the program's main thread
 # has stopped working (300 ms without CPU time in /proc/PID/schedstat): the tray host maps
@@ -22,7 +22,7 @@ build=${VEDIVAD_BUILD:-$root/build-bench}
 idle_seconds=3
 quiet_us=300000
 
-"$root/scripts/install-deps.sh" --bench
+"$root/scripts/install-deps.sh" bench
 [[ -f $build/CMakeCache.txt ]] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target vedivad vedivad-mkdb >/dev/null
 

@@ -8,6 +8,7 @@
 # ordinary tests (fuzz_corpus_test) replay it from then on: commit it with the fix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-deps.sh fuzz
 seconds=${1:-60}
 build=build-fuzz
 targets=(jet_sql jet_like jet_date search_statement)

@@ -1,19 +1,32 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and running Vedivad need.
+# Installs the Debian packages that one use of Vedivad's sources needs:
+#   scripts/install-deps.sh run     build and run the program (scripts/run.sh)
+#   scripts/install-deps.sh test    build and run every test (scripts/test.sh)
+#   scripts/install-deps.sh fuzz    the fuzz targets (fuzz/run.sh)
+#   scripts/install-deps.sh bench   the benchmarks (bench/, bench/startup.sh)
 # As root it installs what is missing; otherwise it prints the apt-get line and stops.
 set -euo pipefail
 
-packages=(
-  # build
-  cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
-  # run and end-to-end tests: an X server, a window manager, a tray host, a driver
-  xvfb openbox trayer xdotool x11-utils wmctrl imagemagick sqlite3 fonts-dejavu-core tesseract-ocr
-  # fuzzing and sanitizers
-  clang libclang-rt-14-dev
-)
-if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(xpad procps)
-fi
+build=(cmake ninja-build g++ pkg-config qt6-base-dev libsqlite3-dev)
+run=("${build[@]}" libxcb1-dev)
+tests=(libgtest-dev libgmock-dev)
+# The whole program on a desktop of its own: an X server, a window manager, a tray host, a
+# driver, and the sqlite3 tool to look into the database.
+desktop=(xvfb openbox trayer xdotool x11-utils wmctrl imagemagick sqlite3 fonts-dejavu-core)
+
+case "${1:-}" in
+  run) packages=("${run[@]}") ;;
+  # the sanitizers' runtime for the second run of the tests
+  test) packages=("${run[@]}" "${tests[@]}" "${desktop[@]}" libasan8 libubsan1) ;;
+  # clang with libFuzzer and its sanitizers
+  fuzz) packages=("${build[@]}" clang libclang-rt-14-dev) ;;
+  # notes_bench uses the tests' fixtures; startup.sh compares with xpad on the desktop
+  bench) packages=("${run[@]}" "${tests[@]}" libbenchmark-dev "${desktop[@]}" xpad procps) ;;
+  *)
+    echo "usage: $0 run|test|fuzz|bench" >&2
+    exit 64
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -13,7 +13,7 @@ if [[ -e "$appdir/Vedivad.mdb.lock" ]] && ! flock -n "$appdir/Vedivad.mdb.lock" 
   exec "$appdir/Vedivad"
 fi
 
-scripts/install-deps.sh
+scripts/install-deps.sh run
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DVEDIVAD_BENCH=OFF \
       -DCMAKE_INSTALL_PREFIX="$prefix"
 cmake --build build-release -j "$(nproc)"

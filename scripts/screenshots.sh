@@ -11,7 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VEDIVAD_BUILD:-$root/build}
 out=$root/docs/screenshots
 
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" test
 [[ -f $build/CMakeCache.txt ]] || cmake -S "$root" -B "$build" -G Ninja >/dev/null
 cmake --build "$build" --target vedivad vedivad-mkdb >/dev/null
 

@@ -4,15 +4,15 @@
 # widget tests once more built with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh test
 jobs=$(nproc)
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEDIVAD_BENCH=OFF
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DVEDIVAD_BENCH=OFF
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure --timeout 300 -j "$jobs" -LE e2e)
 (cd build && ctest --output-on-failure --timeout 300 -L e2e)
 
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEDIVAD_SANITIZE=ON -DVEDIVAD_BENCH=OFF
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEDIVAD_SANITIZE=ON -DBUILD_TESTING=ON -DVEDIVAD_BENCH=OFF
 cmake --build build-sanitize -j "$jobs"
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --output-on-failure --timeout 300 -j "$jobs" -LE e2e)
