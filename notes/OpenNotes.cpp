@@ -6,24 +6,34 @@
 #include "platform/forms/MsgBox.h"
 #include "platform/forms/Strings.h"
 
+#include <QRectF>
 #include <algorithm>
 
 namespace modVedivad {
 
 namespace {
 
-// A window whose stored place lies wholly outside the screen (a monitor since removed)
-// is moved onto it; its row keeps the old place until the window's next save.
+// A window whose stored place lies on no monitor (one since removed, a smaller desktop) opens
+// inside the part of the nearest monitor that panels leave free; one that shows on any
+// monitor stays where it is. Its row keeps the old place until the window's next save.
 void MoveOntoScreen(frmJotlet& window)
 {
-    const float screenWidth = forms::Screen::Width();
-    const float screenHeight = forms::Screen::Height();
-    const bool offScreen = window.Left() >= screenWidth || window.Left() + window.Width() <= 0
-        || window.Top() >= screenHeight || window.Top() + window.Height() <= 0;
-    if (!offScreen)
+    const QRectF place(window.Left(), window.Top(), window.Width(), window.Height());
+    const std::vector<forms::Monitor> monitors = forms::Screen::Monitors();
+    const auto shows = [&](const forms::Monitor& monitor) { return monitor.geometry.intersects(place); };
+    if (monitors.empty() || std::any_of(monitors.begin(), monitors.end(), shows))
         return;
-    window.setLeft(std::clamp(window.Left(), 0.0f, std::max(0.0f, screenWidth - window.Width())));
-    window.setTop(std::clamp(window.Top(), 0.0f, std::max(0.0f, screenHeight - window.Height())));
+    const auto distance = [&](const forms::Monitor& monitor) {
+        const QRectF& area = monitor.geometry;
+        const double dx = std::max({0.0, area.left() - place.center().x(), place.center().x() - area.right()});
+        const double dy = std::max({0.0, area.top() - place.center().y(), place.center().y() - area.bottom()});
+        return dx * dx + dy * dy;
+    };
+    const QRectF free = std::min_element(monitors.begin(), monitors.end(), [&](const auto& a, const auto& b) {
+                            return distance(a) < distance(b);
+                        })->workArea;
+    window.setLeft(std::clamp(window.Left(), float(free.left()), std::max(float(free.left()), float(free.right()) - window.Width())));
+    window.setTop(std::clamp(window.Top(), float(free.top()), std::max(float(free.top()), float(free.bottom()) - window.Height())));
 }
 
 // The opening shared by ShowCategory, ShowSelectedCategory and ShowSearchResults: every

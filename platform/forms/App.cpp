@@ -87,6 +87,23 @@ float Screen::Height()
     return screen ? screen->geometry().height() * TwipsPerPixelY() : 0.0f;
 }
 
+std::vector<Monitor> Screen::Monitors()
+{
+    if (const auto monitors = testing::detail::monitors())
+        return *monitors;
+    if (const auto size = testing::detail::screenSize()) {
+        const QRectF whole(QPointF(0, 0), *size);
+        return {{whole, whole}};
+    }
+    const float x = TwipsPerPixelX(), y = TwipsPerPixelY();
+    const auto twips = [x, y](const QRect& pixels) { return QRectF(pixels.x() * x, pixels.y() * y, pixels.width() * x, pixels.height() * y); };
+    std::vector<Monitor> monitors;
+    // On X11 Qt takes each monitor's free part from the window manager's _NET_WORKAREA.
+    for (const QScreen* screen : QGuiApplication::screens())
+        monitors.push_back({twips(screen->geometry()), twips(screen->availableGeometry())});
+    return monitors;
+}
+
 void End(int exitCode)
 {
     if (testing::detail::enabled())

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QRectF>
 #include <QString>
+#include <vector>
 
 namespace forms {
 
@@ -14,12 +16,19 @@ struct App {
     static void setPathForTesting(const QString& path);   // empty: the real one again
 };
 
-// The screen's measures, in twips.
+// A monitor of the desktop: where it is, and the part of it that panels leave free, in twips.
+struct Monitor {
+    QRectF geometry;
+    QRectF workArea;
+};
+
+// The screen's measures, in twips. Width and Height are the primary monitor's.
 struct Screen {
     static float Width();
     static float Height();
     static float TwipsPerPixelX();
     static float TwipsPerPixelY();
+    static std::vector<Monitor> Monitors();
 };
 
 // Ends the program at once, with no further events (VB's End).

@@ -19,6 +19,7 @@ struct State {
     int programEnds = 0;
     std::vector<QString> guardedErrors;
     std::optional<QSizeF> screenSize;
+    std::optional<std::vector<Monitor>> monitors;
 };
 
 State& state()
@@ -55,6 +56,11 @@ void reset()
 void setScreenSize(float widthTwips, float heightTwips)
 {
     state().screenSize = QSizeF(widthTwips, heightTwips);
+}
+
+void setMonitors(const std::vector<Monitor>& monitors)
+{
+    state().monitors = monitors;
 }
 
 void queueMsgBoxAnswer(MsgBoxResult answer)
@@ -161,6 +167,11 @@ void recordGuardedError(const QString& message)
 std::optional<QSizeF> screenSize()
 {
     return state().screenSize;
+}
+
+std::optional<std::vector<Monitor>> monitors()
+{
+    return state().monitors;
 }
 
 } // namespace detail

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/forms/App.h"
 #include "platform/forms/MsgBox.h"
 
 #include <QString>
@@ -22,8 +23,11 @@ void enable();                       // called once by the test main
 // test starts from a new program state.
 void reset();
 
-// Makes Screen::Width()/Height() report these twips until reset().
+// Makes Screen::Width()/Height() report these twips until reset(); Screen::Monitors() then
+// reports one monitor of that size, with no panel.
 void setScreenSize(float widthTwips, float heightTwips);
+// Makes Screen::Monitors() report these until reset().
+void setMonitors(const std::vector<Monitor>& monitors);
 
 struct ShownMessage {
     QString prompt;

@@ -19,6 +19,7 @@ std::function<void(Menu&)> takePopupHandler();   // counts the popup
 void recordProgramEnd();
 void recordGuardedError(const QString& message);
 std::optional<QSizeF> screenSize();              // twips, when a test set them
+std::optional<std::vector<Monitor>> monitors();
 
 // Lets go of every loaded form without raising its events (Form.cpp).
 void releaseLoadedForms();

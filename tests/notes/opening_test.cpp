@@ -248,3 +248,44 @@ TEST_F(OpeningTest, StoredPlaceOffTheScreenOpensOnItAndIsStoredOnlyAtTheNextSave
 }
 
 } // namespace
+
+namespace {
+
+// Two monitors side by side, a panel at the top of the left one and at the bottom of the right.
+TEST_F(OpeningTest, ANoteOnNoMonitorOpensInsideTheFreePartOfTheNearestOne)
+{
+    forms::testing::setMonitors({
+        {QRectF(0, 0, 19200, 12000), QRectF(0, 420, 19200, 11160)},
+        {QRectF(19200, 0, 19200, 12000), QRectF(19200, 0, 19200, 11580)},
+    });
+    const struct {
+        const char* where;
+        qint64 left, top;
+        qint64 shownLeft, shownTop;
+    } cases[] = {
+        {"on the left monitor", 1500, 1500, 1500, 1500},
+        {"on the right monitor", 25000, 3000, 25000, 3000},
+        {"across both", 18000, 3000, 18000, 3000},
+        {"partly above the left one", 1500, -1000, 1500, -1000},
+        {"right of the right one", 50000, 3000, 35400, 3000},
+        {"above the left one", 1500, -5000, 1500, 420},
+        {"below the right one", 20000, 20000, 20000, 9580},
+        {"left of and below the left one", -9000, 13000, 0, 9580},
+    };
+    const qint64 work = db.addCategory("Work");
+    std::vector<qint64> ids;
+    for (const auto& c : cases)
+        ids.push_back(addNote(work, c.where, "x", {c.top, c.left, 2000, 3000}));
+    startProgram();
+
+    openCategory(0);
+
+    ASSERT_EQ(NoteWindows.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].where);
+        EXPECT_EQ(geometryOf(window(i)), (Geometry{cases[i].shownTop, cases[i].shownLeft, 2000, 3000}));
+        EXPECT_EQ(storedGeometry(ids[i]), (Geometry{cases[i].top, cases[i].left, 2000, 3000})) << "an opening saves nothing";
+    }
+}
+
+} // namespace
