@@ -80,11 +80,12 @@ QString RestoreNote(data::DataControl& adoControl, const QJsonObject& note)
 {
     data::Recordset& recordset = adoControl.recordset();
     const QString title = note.value("Title").toString();
+    const bool typed = note.contains("Body");
     adoControl.setRecordSource("SELECT * FROM [tblVedivad] WHERE [UniqueID] = " + QString::number(note.value("UniqueID").toInt()));
     adoControl.Refresh();
     QString where = "back in its note";
-    if (adoControl.recordset().Eof()) {
-        if (!note.contains("Body"))
+    if (recordset.Eof()) {
+        if (!typed)
             return QString();   // only a place and size, of a note that is gone
         const int32_t category = RecoveredCategoryID(adoControl);
         adoControl.setRecordSource("SELECT * FROM [tblVedivad]");
@@ -95,12 +96,12 @@ QString RestoreNote(data::DataControl& adoControl, const QJsonObject& note)
         recordset.setField("Title", title);
         where = "in a new note of the category \"" + RecoveredCategory + "\"";
     }
-    if (note.contains("Body"))
+    if (typed)
         recordset.setField("Body", note.value("Body").toString());
     for (const char* field : {"WindowTop", "WindowLeft", "WindowHeight", "WindowWidth"})
         recordset.setField(field, note.value(field).toDouble());
     recordset.Update();
-    return note.contains("Body") ? "\"" + title + "\": " + where : QString();
+    return typed ? "\"" + title + "\": " + where : QString();
 }
 
 } // namespace

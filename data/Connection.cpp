@@ -19,11 +19,6 @@ namespace {
 constexpr int BusyTimeoutSeconds = 5;
 constexpr qsizetype MaxCachedStatements = 64;
 
-[[noreturn]] void refuse(const QString& description)
-{
-    throw DataError(description.toStdString());
-}
-
 // Leaves a cached statement ready for its next use, whatever happened.
 struct ResetOnExit {
     sqlite3_stmt* statement;

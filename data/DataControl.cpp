@@ -12,11 +12,6 @@ namespace data {
 
 namespace {
 
-[[noreturn]] void refuse(const QString& description)
-{
-    throw DataError(description.toStdString());
-}
-
 bool isSetting(const QString& key)
 {
     static const QStringList settings = {"Provider", "Data Source", "Persist Security Info", "User ID", "Password", "Mode"};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <stdexcept>
 #include <string>
 
@@ -10,5 +11,11 @@ class DataError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Fails with a DataError of that description.
+[[noreturn]] inline void refuse(const QString& description)
+{
+    throw DataError(description.toStdString());
+}
 
 } // namespace data

@@ -15,11 +15,6 @@ namespace data {
 
 namespace {
 
-[[noreturn]] void refuse(const QString& description)
-{
-    throw DataError(description.toStdString());
-}
-
 QString reason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));

@@ -12,11 +12,6 @@ namespace data {
 
 namespace {
 
-[[noreturn]] void refuse(const QString& description)
-{
-    throw DataError(description.toStdString());
-}
-
 [[noreturn]] void doesNotFit(const Table& table, const Column& column, const QVariant& value, const QString& why)
 {
     QString shown = value.toString();

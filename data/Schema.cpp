@@ -52,11 +52,6 @@ QByteArray schema()
            "PRAGMA journal_mode=WAL;\n";
 }
 
-[[noreturn]] void refuse(const QString& description)
-{
-    throw DataError(description.toStdString());
-}
-
 } // namespace
 
 void CreateDatabase(const QString& path)
