@@ -1,9 +1,11 @@
 #include "platform/forms/App.h"
+#include "platform/forms/ErrorBoundary.h"
+#include "platform/forms/FormGeometry.h"
 #include "platform/forms/TestingPrivate.h"
+#include "Version.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QScreen>
 #include <cstdio>
 #include <cstdlib>
@@ -95,13 +97,28 @@ std::vector<Monitor> Screen::Monitors()
         const QRectF whole(QPointF(0, 0), *size);
         return {{whole, whole}};
     }
-    const float x = TwipsPerPixelX(), y = TwipsPerPixelY();
-    const auto twips = [x, y](const QRect& pixels) { return QRectF(pixels.x() * x, pixels.y() * y, pixels.width() * x, pixels.height() * y); };
+    const TwipsPerPixel scale = TwipsPerPixel::ofScreen();
     std::vector<Monitor> monitors;
     // On X11 Qt takes each monitor's free part from the window manager's _NET_WORKAREA.
     for (const QScreen* screen : QGuiApplication::screens())
-        monitors.push_back({twips(screen->geometry()), twips(screen->availableGeometry())});
+        monitors.push_back({toTwips(screen->geometry(), scale), toTwips(screen->availableGeometry(), scale)});
     return monitors;
+}
+
+int Run(int argc, char** argv, const std::function<void()>& startup)
+{
+    // Wayland lets no program place its own windows or keep them on top: run through XWayland.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(App::Title());
+    QApplication::setDesktopFileName("vedivad");
+    // The program lives in its tray icon: closing a window never ends it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    guard(startup);
+    return QApplication::exec();
 }
 
 void End(int exitCode)

@@ -2,6 +2,7 @@
 
 #include <QRectF>
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace forms {
@@ -30,6 +31,10 @@ struct Screen {
     static float TwipsPerPixelY();
     static std::vector<Monitor> Monitors();
 };
+
+// Runs the program: sets up the application, runs startup through the error boundary, then
+// serves events until the program ends. Returns the exit status for main().
+int Run(int argc, char** argv, const std::function<void()>& startup);
 
 // Ends the program at once, with no further events (VB's End).
 [[noreturn]] void End(int exitCode = 0);

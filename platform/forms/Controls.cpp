@@ -14,25 +14,13 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
-#include <cmath>
 
 namespace forms {
 namespace {
-
-int toPixels(float twips, float twipsPerPixel)
-{
-    return int(std::lround(twips / twipsPerPixel));
-}
-
-QColor fromVbColor(uint32_t vbColor)
-{
-    return QColor(vbColor & 0xFF, (vbColor >> 8) & 0xFF, (vbColor >> 16) & 0xFF);
-}
 
 // The platform's word under the pointer: the run of characters between white space, as
 // the text boxes of the original platform select it.
@@ -412,14 +400,6 @@ void TextBox::setSelLength(int length)
     }
 }
 
-void TextBox::setLocked(bool on)
-{
-    if (m_plain)
-        m_plain->setReadOnly(on);
-    else
-        m_line->setReadOnly(on);
-}
-
 // ---------------------------------------------------------------------------------------
 // CommandButton
 
@@ -438,22 +418,6 @@ QString CommandButton::Caption() const
 void CommandButton::setCaption(const QString& caption)
 {
     m_button->setText(caption);
-}
-
-void CommandButton::setDefault(bool on)
-{
-    m_button->setDefault(on);
-    delete m_defaultKeys;
-    m_defaultKeys = nullptr;
-    if (!on)
-        return;
-    m_defaultKeys = new QShortcut(m_button);
-    m_defaultKeys->setKeys({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
-    m_defaultKeys->setContext(Qt::WindowShortcut);
-    QObject::connect(m_defaultKeys, &QShortcut::activated, m_button, [this] {
-        if (m_button->isVisible() && m_button->isEnabled())
-            m_button->click();
-    });
 }
 
 void CommandButton::Click()
@@ -588,11 +552,6 @@ Image::Image(Form& form)
 void Image::setPicture(const QPixmap& picture)
 {
     m_picture->setPixmap(picture);
-}
-
-void Image::setStretch(bool on)
-{
-    m_picture->setScaledContents(on);
 }
 
 void Image::Click()

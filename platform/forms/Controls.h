@@ -18,7 +18,6 @@ class QListWidget;
 class QComboBox;
 class QCheckBox;
 class QDateTimeEdit;
-class QShortcut;
 class QTimer;
 
 namespace forms {
@@ -92,7 +91,6 @@ public:
     int SelLength() const;
     void setSelStart(int start);
     void setSelLength(int length);
-    void setLocked(bool on);
 
     std::function<void()> Change;
     std::function<void()> DblClick;      // after the platform has selected the word under the pointer
@@ -115,12 +113,10 @@ public:
     explicit CommandButton(Form& form);
     QString Caption() const;
     void setCaption(const QString& caption);
-    void setDefault(bool on);
     void Click();                        // as a user's click
     std::function<void()> onClick;
 private:
     QPushButton* m_button;
-    QShortcut* m_defaultKeys = nullptr;  // Enter and Return anywhere on the form
 };
 
 class ListBox : public Control {
@@ -160,7 +156,6 @@ class Image : public Control {
 public:
     explicit Image(Form& form);
     void setPicture(const QPixmap& picture);
-    void setStretch(bool on);
     void Click();                        // as a user's click
     std::function<void()> onClick;
 private:

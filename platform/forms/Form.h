@@ -44,9 +44,6 @@ public:
     void setBorderStyle(BorderStyle style);
     void setBackColor(uint32_t vbColor);             // &H00BBGGRR
     void setClientSize(float widthTwips, float heightTwips);
-    void setControlBox(bool on);
-    void setMinButton(bool on);
-    void setMaxButton(bool on);
     void setShowInTaskbar(bool on);
     void setIcon(const QIcon& icon);
     void setStartWindowState(WindowState state);
@@ -66,8 +63,7 @@ public:
     void setTag(const QString& tag);
     QString Caption();                          // also a design-time setting: does not load
     void setCaption(const QString& caption);
-    WindowState windowState();
-    void setWindowState(WindowState state);
+    WindowState windowState();          // as the program started it or the user changed it
     bool Visible();
     int32_t hWnd();       // the handle platform calls take (see windowFromHandle)
     const QIcon& Icon();

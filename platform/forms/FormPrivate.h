@@ -3,12 +3,10 @@
 // Internals of the forms runtime, shared by its own sources (not part of its interface).
 
 #include "platform/forms/Form.h"
+#include "platform/forms/FormGeometry.h"
 
-#include <QElapsedTimer>
+#include <QColor>
 #include <QIcon>
-#include <QMargins>
-#include <QPoint>
-#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <vector>
@@ -16,6 +14,12 @@
 class QEventLoop;
 
 namespace forms {
+
+// A colour as VB writes it: &H00BBGGRR.
+inline QColor fromVbColor(uint32_t vbColor)
+{
+    return QColor(vbColor & 0xFF, (vbColor >> 8) & 0xFF, (vbColor >> 16) & 0xFF);
+}
 
 // The top-level widget of a form. It reports what the window system does to the window
 // (resize, move, close, minimise) to its form, which raises the form's handlers.
@@ -40,37 +44,6 @@ private:
     bool m_pressed = false;
 };
 
-// Sizes and positions the program asked for but the window system may still report as
-// they were on the way (its reports come later and may be stale).
-template <typename T>
-class PendingReports {
-public:
-    void add(const T& value);
-    bool matches(const T& value);   // drops what the window system has answered already
-    bool empty();
-    void clear() { m_items.clear(); }
-private:
-    struct Item { T value; qint64 until; };
-    std::vector<Item> m_items;
-};
-
-// Tells the window manager's placement of a window just shown from a user's move or resize.
-// The window manager places a window as it maps it, before the window is exposed: what the
-// window system reports up to and with the first exposure after a show is that placement (seen
-// under openbox: the window reported at its frame's corner, the frame's width left of and its
-// title bar above its place). A user can move or resize the window only once it is on the
-// screen, so what comes later is the user's, even a moment after the show. A window not exposed
-// within a second is no longer taken as being placed.
-class Placement {
-public:
-    void shown(qint64 nowMs);
-    // Whether what the window system reports now is the window manager's placement.
-    bool byWindowManager(qint64 nowMs, bool exposed);
-private:
-    qint64 m_shownAt = 0;
-    bool m_placed = true;
-};
-
 struct Form::Private {
     enum class State { NotLoaded, Loaded, Unloaded };
 
@@ -81,7 +54,6 @@ struct Form::Private {
 
     // Design-time settings.
     BorderStyle borderStyle = BorderStyle::Sizable;
-    bool controlBox = true, minButton = true, maxButton = true;
     bool showInTaskbar = true;
     QIcon icon;
 
@@ -93,12 +65,7 @@ struct Form::Private {
     bool staysOnTop = false;
     Qt::WindowFlags appliedFlags;  // as last given to the widget, stays-on-top aside
 
-    // Geometry in twips. Each size is either the outer one (frame included) or the inner
-    // one (set by setClientSize and not since by Width/Height); the other follows from the
-    // frame, which is known once the window manager has framed the window.
-    float left = 0, top = 0, width = 4800, height = 3600;
-    bool widthIsInner = false, heightIsInner = false;
-    QMargins frame;              // pixels; an estimate until the window is framed
+    FormGeometry geometry;
     PendingReports<QSize> pendingSizes;
     PendingReports<QPoint> pendingPositions;
     int applying = 0;            // > 0 while the runtime itself changes the native window
@@ -144,12 +111,8 @@ struct Form::Private {
     void raiseResize();            // from program code: errors go to the caller
     void raiseResizeFromSystem();  // from Qt: through the error boundary
 
-    float outerWidth() const;
-    float outerHeight() const;
-    float innerWidth() const;
-    float innerHeight() const;
-    QSize targetSize() const;      // inner size in pixels the stored twips imply
-    QPoint targetPosition() const; // frame corner in pixels
+    QSize targetSize() const { return geometry.targetSize(TwipsPerPixel::ofScreen()); }
+    QPoint targetPosition() const { return geometry.targetPosition(TwipsPerPixel::ofScreen()); }
     bool targetOnAScreen() const;
     bool fixedSize() const;
     void applyGeometry();

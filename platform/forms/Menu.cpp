@@ -44,16 +44,6 @@ void MenuItem::setCaption(const QString& caption)
     m_action->setText(caption);
 }
 
-bool MenuItem::Enabled() const
-{
-    return m_action->isEnabled();
-}
-
-void MenuItem::setEnabled(bool on)
-{
-    m_action->setEnabled(on);
-}
-
 void MenuItem::setSubmenu(Menu& submenu)
 {
     m_action->setMenu(submenu.qmenu());

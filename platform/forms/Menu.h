@@ -28,8 +28,6 @@ class MenuItem {
 public:
     QString Caption() const;
     void setCaption(const QString& caption);   // '&' marks the access key
-    bool Enabled() const;
-    void setEnabled(bool on);
     void setSubmenu(Menu& submenu);            // the item then opens that menu
     QAction* action() const;
 private:

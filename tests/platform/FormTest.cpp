@@ -261,52 +261,6 @@ TEST_F(FormTest, UserResizeOfOneMeasureKeepsTheOtherExactly)
     form->Unload();
 }
 
-// What the window system reports after a show, and whether it is the window manager's placement
-// (which the runtime answers with the program's place) or not (the user's, which it keeps).
-struct PlacementReport {
-    qint64 msAfterShow;
-    bool exposed;
-    bool byWindowManager;
-};
-
-void PrintTo(const PlacementReport& report, std::ostream* os)
-{
-    *os << report.msAfterShow << " ms" << (report.exposed ? " exposed" : "") << (report.byWindowManager ? " placing" : "");
-}
-
-class PlacementReports : public ::testing::TestWithParam<std::vector<PlacementReport>> {};
-
-TEST_P(PlacementReports, AreTheWindowManagersUpToTheFirstExposureOnly)
-{
-    constexpr qint64 shownAt = 50000;
-    Placement placement;
-    placement.shown(shownAt);
-    for (const PlacementReport& report : GetParam())
-        EXPECT_EQ(placement.byWindowManager(shownAt + report.msAfterShow, report.exposed), report.byWindowManager)
-            << report.msAfterShow << " ms after the show";
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    AfterAShow, PlacementReports,
-    ::testing::Values(
-        // Moved off a panel before the exposure, then the exposure: the user's move after it.
-        std::vector<PlacementReport>{{5, false, true}, {8, true, true}, {9, true, false}, {300, true, false}},
-        // Placed with the exposure; a resize at once after it is the user's.
-        std::vector<PlacementReport>{{3, true, true}, {150, true, false}},
-        // Never exposed: placed for a second at most.
-        std::vector<PlacementReport>{{999, false, true}, {1000, false, false}}));
-
-TEST(Placement, StartsAgainAtEachShow)
-{
-    Placement placement;
-    EXPECT_FALSE(placement.byWindowManager(100, true)) << "never shown";
-    placement.shown(200);
-    EXPECT_TRUE(placement.byWindowManager(210, true));
-    EXPECT_FALSE(placement.byWindowManager(220, true));
-    placement.shown(5000);
-    EXPECT_TRUE(placement.byWindowManager(5010, true));
-}
-
 TEST_F(FormTest, UserCloseAsksAndCancelKeepsTheWindow)
 {
     auto form = std::make_shared<RecordingForm>();

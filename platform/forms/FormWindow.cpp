@@ -1,0 +1,372 @@
+#include "platform/forms/Controls.h"
+#include "platform/forms/ErrorBoundary.h"
+#include "platform/forms/FormPrivate.h"
+#include "platform/forms/TestingPrivate.h"
+#include "platform/forms/X11.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+#include <map>
+
+// The native window of a form: its widget, its flags and showing, the frame the window
+// manager puts around it, and what the window system reports of its place and size.
+
+namespace forms {
+namespace {
+
+// The last frame the window manager gave a window of each border style: the estimate for
+// a window not yet framed. Never destroyed: a form destroyed after it at exit may look.
+std::map<BorderStyle, QMargins>& lastFrames()
+{
+    static auto* frames = new std::map<BorderStyle, QMargins>;
+    return *frames;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// FormWindow
+
+FormWindow::FormWindow(Form& form)
+    : QWidget(nullptr, Qt::Window)
+    , m_form(form)
+{
+}
+
+void FormWindow::releaseNative()
+{
+    if (!isVisible() && internalWinId())
+        destroy(true, true);
+}
+
+void FormWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_form.d->nativeGeometryReported();
+}
+
+void FormWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    m_form.d->nativeGeometryReported();
+}
+
+void FormWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_form.d->nativeGeometryReported();
+}
+
+// The window manager has framed the window by the time it is exposed.
+bool FormWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose)
+        m_form.d->nativeGeometryReported();
+    return QWidget::eventFilter(watched, event);
+}
+
+void FormWindow::closeEvent(QCloseEvent* event)
+{
+    Form::Private& d = *m_form.d;
+    if (!d.loaded()) {
+        event->accept();
+        return;
+    }
+    bool unloaded = false;
+    Form::Private::Scope scope(d);
+    guard([&] { unloaded = d.unload(vbFormControlMenu); });
+    if (unloaded)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void FormWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const Qt::WindowStates states = windowState();
+    m_form.d->windowStateReported(states & Qt::WindowMinimized   ? vbMinimized
+                                  : states & Qt::WindowMaximized ? vbMaximized
+                                                                 : vbNormal);
+}
+
+void FormWindow::mousePressEvent(QMouseEvent* event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+    QWidget::mousePressEvent(event);
+}
+
+void FormWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    QWidget::mouseReleaseEvent(event);
+    if (!m_pressed || event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
+        return;
+    m_pressed = false;
+    Form::Private::Scope scope(*m_form.d);
+    guard([this] { m_form.Form_Click(); });
+}
+
+// ---------------------------------------------------------------------------------------
+// Form::Private: the native window
+
+bool Form::Private::targetOnAScreen() const
+{
+    const QRect outer(targetPosition(), targetSize().grownBy(geometry.frame));
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return std::any_of(screens.begin(), screens.end(), [&](QScreen* screen) { return screen->geometry().intersects(outer); });
+}
+
+bool Form::Private::fixedSize() const
+{
+    switch (borderStyle) {
+    case BorderStyle::FixedSingle:
+    case BorderStyle::FixedDialog:
+    case BorderStyle::FixedToolWindow:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Makes the native window what the stored twips say, remembering what the window system
+// may still report on the way.
+void Form::Private::applyGeometry()
+{
+    if (windowState != vbNormal && window->isVisible())
+        return;
+    Applying applying(*this);
+    const QSize size = targetSize();
+    if (window->size() != size || (fixedSize() && window->minimumSize() != size)) {
+        pendingSizes.add(window->size(), monotonicMs());
+        pendingSizes.add(size, monotonicMs());
+        if (fixedSize())
+            window->setFixedSize(size);
+        else
+            window->resize(size);
+    }
+    const QPoint position = targetPosition();
+    if (window->pos() != position || !window->testAttribute(Qt::WA_Moved)) {
+        pendingPositions.add(window->pos(), monotonicMs());
+        pendingPositions.add(position, monotonicMs());
+        window->move(position);
+    }
+}
+
+Qt::WindowFlags Form::Private::windowFlags() const
+{
+    Qt::WindowFlags flags = Qt::Window;
+    switch (borderStyle) {
+    case BorderStyle::None:
+        flags |= Qt::FramelessWindowHint;
+        break;
+    case BorderStyle::FixedToolWindow:
+    case BorderStyle::SizableToolWindow:
+        // A small title bar with a close box only, as a normal top-level window: Qt::Tool
+        // windows hide while the program has no active window.
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+        break;
+    default:
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (borderStyle != BorderStyle::FixedDialog)
+            flags |= Qt::WindowMinimizeButtonHint;
+        if (borderStyle == BorderStyle::Sizable)
+            flags |= Qt::WindowMaximizeButtonHint;
+        break;
+    }
+    return flags;
+}
+
+void Form::Private::applyWindowFlags()
+{
+    Qt::WindowFlags flags = windowFlags();
+    // Qt adjusts the flags it is given, so they are compared with the ones given before:
+    // a new set re-creates the native window.
+    if (flags == appliedFlags)
+        return;
+    appliedFlags = flags;
+    if (staysOnTop)
+        flags |= Qt::WindowStaysOnTopHint;
+    Applying applying(*this);
+    window->setWindowFlags(flags);
+}
+
+// The frame a window not yet framed will get: the one the last window of its border style
+// got, or the window manager's answer for an unmapped window of ours like it (so that the
+// first window of a style lays out its controls for the right inner size too).
+void Form::Private::estimateFrame()
+{
+    if (borderStyle == BorderStyle::None) {
+        geometry.frame = QMargins();
+        return;
+    }
+    auto known = lastFrames().find(borderStyle);
+    if (known != lastFrames().end()) {
+        geometry.frame = known->second;
+        return;
+    }
+    if (const auto extents = x11::requestFrameExtents(windowFlags(), fixedSize())) {
+        geometry.frame = *extents;
+        lastFrames()[borderStyle] = *extents;
+    }
+}
+
+// Takes the frame the window manager has put around the window, once it has. A new frame
+// changes neither the stored twips nor raises Form_Resize: the native window is corrected
+// so that the outer geometry is the stored one.
+bool Form::Private::refreshFrame()
+{
+    QWindow* handle = window->windowHandle();
+    if (!handle || !handle->isExposed() || borderStyle == BorderStyle::None)
+        return false;
+    const QMargins margins = handle->frameMargins();
+    if (margins == geometry.frame)
+        return false;
+    geometry.frame = margins;
+    lastFrames()[borderStyle] = margins;
+    applyGeometry();
+    return true;
+}
+
+void Form::Private::nativeGeometryReported()
+{
+    if (applying || state != State::Loaded || !window->isVisible() || windowState == vbMinimized)
+        return;
+    refreshFrame();
+    // As it maps the window the window manager places it (below a panel, say): the program's
+    // place and size are asked for again, not taken from it; unless that place is on no
+    // screen, where the window manager's is the one to keep.
+    const bool exposed = window->windowHandle() && window->windowHandle()->isExposed();
+    const bool placing = placement.byWindowManager(monotonicMs(), exposed) && x11::isX11() && targetOnAScreen();
+    const qint64 now = monotonicMs();
+    const QSize size = window->size();
+    switch (judge(size, targetSize(), placing, pendingSizes, now)) {
+    case Report::AsStored: break;
+    case Report::Placement: applyGeometry(); break;
+    case Report::Stale: queueSettleCheck(); break;
+    case Report::User:
+        geometry.takeSize(size, TwipsPerPixel::ofScreen());
+        raiseResizeFromSystem();
+        break;
+    }
+    if (state != State::Loaded || !window->isVisible())
+        return;
+    const QPoint position = window->pos();
+    switch (judge(position, targetPosition(), placing, pendingPositions, now)) {
+    case Report::AsStored: break;
+    case Report::Placement: applyGeometry(); break;
+    case Report::Stale: queueSettleCheck(); break;
+    case Report::User: geometry.takePosition(position, TwipsPerPixel::ofScreen()); break;
+    }
+}
+
+// When the window system has answered every request, what it shows is what counts.
+void Form::Private::queueSettleCheck()
+{
+    if (settleCheckQueued)
+        return;
+    settleCheckQueued = true;
+    QTimer::singleShot(kPendingMs + 100, window, [this] {
+        settleCheckQueued = false;
+        const qint64 now = monotonicMs();
+        if (!pendingSizes.empty(now) || !pendingPositions.empty(now)) {
+            queueSettleCheck();
+            return;
+        }
+        nativeGeometryReported();
+    });
+}
+
+void Form::Private::windowStateReported(WindowState newState)
+{
+    if (applying || state != State::Loaded || newState == windowState)
+        return;
+    const bool minimisedOrRestored = newState == vbMinimized || windowState == vbMinimized;
+    windowState = newState;
+    if (minimisedOrRestored)
+        raiseResizeFromSystem();
+}
+
+void Form::Private::showNative(bool modal)
+{
+    applyWindowFlags();
+    if (!window->isVisible()) {
+        estimateFrame();
+        window->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+        placement.shown(monotonicMs());
+    }
+    applyGeometry();
+    {
+        Applying applying(*this);
+        if (!window->isVisible()) {
+            window->winId();
+            window->windowHandle()->installEventFilter(window);
+            x11::keepEmptyTitle(window);
+            // The window manager reads these at the map (it forgets them at an unmap).
+            x11::setNetWmState(window, "_NET_WM_STATE_SKIP_TASKBAR", !showInTaskbar);
+            x11::setNetWmState(window, "_NET_WM_STATE_ABOVE", staysOnTop);
+            if (borderStyle == BorderStyle::FixedToolWindow || borderStyle == BorderStyle::SizableToolWindow)
+                x11::setUtilityType(window);
+        }
+        switch (windowState) {
+        case vbMinimized: window->showMinimized(); break;
+        case vbMaximized: window->showMaximized(); break;
+        default: window->show(); break;
+        }
+        window->raise();
+        window->activateWindow();
+    }
+    focusFirstControl();
+}
+
+void Form::Private::runModalLoop()
+{
+    QEventLoop loop;
+    modalLoop = &loop;
+    if (testing::detail::enabled()) {
+        // The test's answer runs inside the loop, as a user would act; a form it leaves
+        // shown is hidden, so that no test hangs.
+        QTimer::singleShot(0, window, [this, handler = testing::detail::takeModalHandler()] {
+            if (handler)
+                guard([&] { handler(q); });
+            if (modalLoop && visible) {
+                testing::detail::countModalLeftOpen();
+                q.Hide();
+            }
+        });
+    }
+    loop.exec(QEventLoop::DialogExec);
+    modalLoop = nullptr;
+}
+
+void Form::Private::focusFirstControl()
+{
+    if (window->focusWidget())
+        return;
+    for (Control* control : controls) {
+        QWidget* widget = control->widget();
+        if (widget && widget->isEnabled() && widget->focusPolicy() != Qt::NoFocus && control->Visible()) {
+            widget->setFocus();
+            return;
+        }
+    }
+}
+
+void Form::Private::updateTabOrder()
+{
+    std::vector<Control*> ordered;
+    std::copy_if(controls.begin(), controls.end(), std::back_inserter(ordered), [](Control* c) { return c->TabIndex() >= 0; });
+    std::stable_sort(ordered.begin(), ordered.end(), [](Control* a, Control* b) { return a->TabIndex() < b->TabIndex(); });
+    controls.erase(std::remove_if(controls.begin(), controls.end(), [](Control* c) { return c->TabIndex() >= 0; }), controls.end());
+    controls.insert(controls.begin(), ordered.begin(), ordered.end());
+    for (size_t i = 1; i < ordered.size(); ++i)
+        QWidget::setTabOrder(ordered[i - 1]->lastFocusWidget(), ordered[i]->firstFocusWidget());
+}
+
+} // namespace forms
