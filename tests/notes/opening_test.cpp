@@ -1,4 +1,5 @@
 #include "tests/notes/NotesTest.h"
+#include "tests/support/TestPlatform.h"
 
 #include <QTest>
 #include <memory>
@@ -208,7 +209,7 @@ TEST_F(OpeningTest, OpenedAndHiddenUnchangedWritesBackTheSameGeometry)
 
     for (int round = 0; round < 10; ++round) {
         openCategory(0);
-        QTest::qWait(50);   // the window system's reports (expose, configure) arrive first
+        testsupport::deliverQueued();   // the window system's reports (expose, configure) first
         modVedivad::HideAll();
     }
     for (size_t i = 0; i < table.size(); ++i)

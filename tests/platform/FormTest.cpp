@@ -5,6 +5,7 @@
 #include "platform/forms/FormPrivate.h"
 #include "platform/forms/FormsError.h"
 #include "platform/forms/Testing.h"
+#include "tests/support/TestPlatform.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -72,8 +73,8 @@ public:
 class FormTest : public ::testing::Test {
 protected:
     void SetUp() override { ft::reset(); }
-    // Lets the window system deliver whatever it still reports about the windows.
-    static void settle() { QTest::qWait(50); }
+    // Delivers whatever the window system has reported about the windows so far.
+    static void settle() { testsupport::deliverQueued(); }
 };
 
 struct Geometry {
@@ -307,7 +308,7 @@ TEST_F(FormTest, HandlerUnloadingItsOwnFormDuringTheUsersCloseUnloadsOnce)
             return;
         form->Unload();   // as a deletion from inside the close does
         form.reset();     // nobody but the runtime refers to it now
-        QTest::qWait(20); // a message box's loop, with the form's handler still on the stack
+        testsupport::deliverQueued(); // a message box's loop, with the form's handler still on the stack
         aliveAfterNestedLoop = !watch.expired();
     };
     watch.lock()->widget()->close();
@@ -319,7 +320,7 @@ TEST_F(FormTest, HandlerUnloadingItsOwnFormDuringTheUsersCloseUnloadsOnce)
     EXPECT_EQ(after->unloads, 1);
     EXPECT_EQ(after->unloadModes, (std::vector<int16_t>{vbFormControlMenu, vbFormCode}));
     after.reset();
-    QTest::qWait(20);
+    testsupport::deliverQueued();
     EXPECT_TRUE(watch.expired()) << "released from the event loop once unloaded";
 }
 
@@ -385,7 +386,7 @@ TEST_F(FormTest, FormMinimisedAtStartThatHidesItselfIsNeverMapped)
     } counter(shows);
     form->widget()->installEventFilter(&counter);
     form->Show();
-    QTest::qWait(20);
+    testsupport::deliverQueued();
     EXPECT_EQ(form->stateSeen, vbMinimized);
     EXPECT_EQ(shows, 0);
     EXPECT_FALSE(form->Visible());

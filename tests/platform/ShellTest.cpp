@@ -3,10 +3,10 @@
 #include "platform/forms/Testing.h"
 #include "platform/shell/Shell.h"
 #include "platform/shell/TrayEvents.h"
+#include "tests/support/TestPlatform.h"
 
 #include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPixmap>
 #include <QSystemTrayIcon>
@@ -99,7 +99,7 @@ TEST_P(ActivationMessages, ReachTheOwnerAsMouseMoves)
     auto owner = std::make_shared<TrayOwner>();
     owner->hWnd();
     emit shell::testing::trayIcon()->activated(GetParam().reason);
-    QTest::qWait(10);
+    testsupport::deliverQueued();   // each message is a posted call
     EXPECT_EQ(owner->messages, GetParam().messages);
     owner->Unload();
 }
@@ -214,7 +214,7 @@ TEST_F(ShellTest, SessionEndRunsTheHandlerOnceOnTheUserInterfaceThread)
     std::raise(SIGTERM);
     EXPECT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 2000)) << runs;
     std::raise(SIGHUP);
-    QTest::qWait(50);
+    testsupport::deliverQueued();   // the signal's byte is in the pipe before the loop polls
     EXPECT_EQ(runs, 1);
 }
 
@@ -371,14 +371,9 @@ class OtherHolder : public ShellTest, public ::testing::WithParamInterface<Holde
 // The child's status once it has ended, or -1 if it is still running after timeoutMs.
 int exitStatus(pid_t child, int timeoutMs)
 {
-    QElapsedTimer waited;
-    waited.start();
     int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (waited.elapsed() > timeoutMs)
-            return -1;
-        QTest::qWait(10);
-    }
+    if (!QTest::qWaitFor([&] { return ::waitpid(child, &status, WNOHANG) != 0; }, timeoutMs))
+        return -1;
     return status;
 }
 

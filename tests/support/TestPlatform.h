@@ -3,6 +3,7 @@
 #include "platform/forms/Testing.h"
 #include "platform/shell/Shell.h"
 
+#include <QEventLoop>
 #include <QtGlobal>
 
 namespace testsupport {
@@ -21,6 +22,16 @@ inline void enableTestHooks()
 {
     forms::testing::enable();
     shell::testing::recordShellCalls(true);
+}
+
+// Runs the event loop until everything queued before this call has been delivered: what the
+// window system has reported so far (offscreen, a window's changes are queued at once) and the
+// calls posted to the loop (a zero-time single shot is one). A loop of its own, as a modal box's.
+inline void deliverQueued()
+{
+    QEventLoop loop;
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    loop.exec();
 }
 
 } // namespace testsupport
