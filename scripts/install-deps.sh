@@ -13,11 +13,15 @@ tests=(libgtest-dev libgmock-dev)
 # The whole program on a desktop of its own: an X server, a window manager, a tray host, a
 # driver, and the sqlite3 tool to look into the database.
 desktop=(xvfb openbox trayer xdotool x11-utils wmctrl imagemagick sqlite3 fonts-dejavu-core)
+# What only the end-to-end tests use besides: reading text off the screen (tesseract), a second
+# window manager (icewm), a tray on D-Bus of the tests' own (a session bus, Python with Gio), and
+# two monitors side by side (Xorg's dummy driver, xrandr).
+e2e=(tesseract-ocr icewm dbus-daemon python3-gi xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
 
 case "${1:-}" in
   run) packages=("${run[@]}") ;;
   # the sanitizers' runtime for the second run of the tests
-  test) packages=("${run[@]}" "${tests[@]}" "${desktop[@]}" libasan8 libubsan1) ;;
+  test) packages=("${run[@]}" "${tests[@]}" "${desktop[@]}" "${e2e[@]}" libasan8 libubsan1) ;;
   # clang with libFuzzer and its sanitizers
   fuzz) packages=("${build[@]}" clang libclang-rt-14-dev) ;;
   # notes_bench uses the tests' fixtures; startup.sh compares with xpad on the desktop

@@ -1,11 +1,12 @@
-# Shared by the end-to-end tests: a real X server (Xvfb), a window manager (openbox), a
-# tray host (trayer), the real program in a directory of its own, driven by xdotool as a
-# person would drive it. Source it with: source lib.sh VEDIVAD_BINARY MKDB_BINARY NAME
+# Shared by the end-to-end tests: a real X server (Xvfb), a window manager (openbox or icewm,
+# see start_desktop) and its tray, the real program in a directory of its own, driven by
+# xdotool as a person would drive it. Source it with: source lib.sh VEDIVAD_BINARY MKDB_BINARY NAME
 set -euo pipefail
 
 E2E_PROGRAM=$1
 E2E_MKDB=$2
 E2E_NAME=$3
+[[ ${E2E_WM:-openbox} == openbox ]] || E2E_NAME+=_$E2E_WM
 E2E_ARTIFACTS=${E2E_ARTIFACTS:-$PWD/e2e-artifacts}
 E2E_WORK=$(mktemp -d)
 E2E_APP=$E2E_WORK/app
@@ -53,22 +54,67 @@ wait_for() {
     fail "timed out waiting for $what"
 }
 
+# start_desktop [TRAY]: an X server, a window manager and an XEmbed tray. The window manager is
+# E2E_WM: openbox (the default) with trayer as the tray, or icewm with the tray of its own
+# taskbar. TRAY "none" starts no XEmbed tray (a desktop whose tray speaks D-Bus only).
 start_desktop() {
-    local n=$(( (RANDOM % 400) + 200 ))
+    local n=$(( (RANDOM % 400) + 200 )) tray=${1:-xembed}
     while [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]]; do n=$((n + 1)); done
     export DISPLAY=:$n
     Xvfb "$DISPLAY" -nolisten tcp -noreset -screen 0 1280x800x24 -dpi 96 >/dev/null 2>&1 &
     E2E_PIDS+=($!)
     wait_for "the X server" xdpyinfo
-    openbox >/dev/null 2>&1 &
-    E2E_PIDS+=($!)
-    wait_for "the window manager" sh -c "xprop -root _NET_SUPPORTED | grep -q _NET_ACTIVE_WINDOW"
-    trayer --edge bottom --align right --widthtype pixel --width 160 --heighttype pixel --height 28 \
-        --SetDockType true --SetPartialStrut true >/dev/null 2>&1 &
-    E2E_PIDS+=($!)
-    wait_for "the tray host" xdotool search --class trayer
+    start_window_manager "$tray"
     unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
     export QT_QPA_PLATFORM=xcb
+}
+
+# start_window_manager TRAY: E2E_WM on the running X server, with its tray (see start_desktop).
+start_window_manager() {
+    case ${E2E_WM:-openbox} in
+    openbox)
+        openbox >/dev/null 2>&1 &
+        E2E_PIDS+=($!)
+        wait_for "the window manager" sh -c "xprop -root _NET_SUPPORTED | grep -q _NET_ACTIVE_WINDOW"
+        [[ $1 == none ]] && return 0
+        trayer --edge bottom --align right --widthtype pixel --width 160 --heighttype pixel --height 28 \
+            --SetDockType true --SetPartialStrut true >/dev/null 2>&1 &
+        E2E_PIDS+=($!)
+        wait_for "the tray host" xdotool search --class trayer
+        ;;
+    icewm)
+        # Its own preferences, not the user's: the taskbar at the bottom with its tray, and none
+        # of the status monitors that poll the system and redraw the taskbar.
+        mkdir -p "$E2E_WORK/icewm"
+        cat >"$E2E_WORK/icewm/preferences" <<PREFERENCES
+TaskBarEnableSystemTray=$([[ $1 == none ]] && echo 0 || echo 1)
+TaskBarShowClock=0
+TaskBarShowCPUStatus=0
+TaskBarShowMEMStatus=0
+TaskBarShowNetStatus=0
+TaskBarShowMailboxStatus=0
+TaskBarShowAPMStatus=0
+PREFERENCES
+        ICEWM_PRIVCFG=$E2E_WORK/icewm icewm >/dev/null 2>&1 &
+        E2E_PIDS+=($!)
+        wait_for "the window manager" sh -c "xprop -root _NET_SUPPORTED | grep -q _NET_ACTIVE_WINDOW"
+        wait_for "the taskbar" xdotool search --name '^TaskBar$'
+        [[ $1 == none ]] && return 0
+        wait_for "the tray" xdotool search --name '^SystemTray$'
+        ;;
+    *) fail "unknown window manager E2E_WM=$E2E_WM" ;;
+    esac
+}
+
+# start_session_bus: a D-Bus session bus of the test's own, named in DBUS_SESSION_BUS_ADDRESS
+# for what starts after it.
+start_session_bus() {
+    dbus-daemon --session --nofork --nopidfile --address="unix:path=$E2E_WORK/bus" --print-address=1 \
+        >"$E2E_WORK/bus-address" 2>/dev/null &
+    E2E_PIDS+=($!)
+    wait_for "the session bus" test -s "$E2E_WORK/bus-address"
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$E2E_WORK/bus-address")
+    export DBUS_SESSION_BUS_ADDRESS
 }
 
 # A program directory of its own: the program beside an empty database.
