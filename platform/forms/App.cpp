@@ -123,8 +123,7 @@ int Run(int argc, char** argv, const std::function<void()>& startup)
 
 void End(int exitCode)
 {
-    if (testing::detail::enabled())
-        throw testing::ProgramEnded{exitCode};
+    testing::detail::endInstead(exitCode);
     // At once: no further event, no destructor, no handler runs.
     std::fflush(nullptr);
     std::_Exit(exitCode);

@@ -17,9 +17,7 @@ std::function<void()>& beforeEndOnError()
 
 [[noreturn]] void report(const QString& description)
 {
-    if (testing::detail::enabled())
-        testing::detail::recordGuardedError(description);
-    else
+    if (!testing::detail::recordErrorInstead(description))
         MsgBox(description, vbCritical | vbOKOnly, App::Title());
     // Taken out first: an error inside the handler ends the program without running it again.
     if (const auto handler = std::exchange(beforeEndOnError(), nullptr)) {

@@ -414,11 +414,8 @@ void Form::PopupMenu(Menu& menu, int16_t flags)
 {
     (void)flags;   // Qt's menus take either button
     d->ensureLoaded();
-    if (testing::detail::enabled()) {
-        if (auto handler = testing::detail::takePopupHandler())
-            handler(menu);
+    if (testing::detail::popupInstead(menu))
         return;
-    }
     Private::Scope scope(*d);
     menu.qmenu()->exec(QCursor::pos());
 }

@@ -329,18 +329,7 @@ void Form::Private::runModalLoop()
 {
     QEventLoop loop;
     modalLoop = &loop;
-    if (testing::detail::enabled()) {
-        // The test's answer runs inside the loop, as a user would act; a form it leaves
-        // shown is hidden, so that no test hangs.
-        QTimer::singleShot(0, window, [this, handler = testing::detail::takeModalHandler()] {
-            if (handler)
-                guard([&] { handler(q); });
-            if (modalLoop && visible) {
-                testing::detail::countModalLeftOpen();
-                q.Hide();
-            }
-        });
-    }
+    testing::detail::actInsideModal(q, [this] { return modalLoop && visible; });
     loop.exec(QEventLoop::DialogExec);
     modalLoop = nullptr;
 }

@@ -6,7 +6,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 
 namespace forms {
 namespace {
@@ -44,12 +43,8 @@ QMessageBox::Icon iconFor(int32_t style)
 MsgBoxResult MsgBox(const QString& prompt, int32_t buttons, const QString& title)
 {
     const QString caption = title.isEmpty() ? App::Title() : title;
-    std::function<void(QMessageBox&)> testHandler;
-    if (testing::detail::enabled()) {
-        testHandler = testing::detail::takeMsgBoxHandler();
-        if (!testHandler)
-            return testing::detail::answerMessage({prompt, buttons, caption}).value_or(vbCancel);
-    }
+    if (const auto answer = testing::detail::answerInsteadOfBox({prompt, buttons, caption}))
+        return *answer;
 
     // The window the box is over gets the focus back when it closes. Seen under openbox: after
     // a box without an owner, no window has the focus.
@@ -66,13 +61,7 @@ MsgBoxResult MsgBox(const QString& prompt, int32_t buttons, const QString& title
     const size_t defaultIndex = (buttons & vbDefaultButton2) ? 1 : 0;
     if (defaultIndex < made.size())
         box.setDefaultButton(static_cast<QPushButton*>(made[defaultIndex].first));
-    if (testHandler) {
-        QTimer::singleShot(0, &box, [&] {
-            testHandler(box);
-            if (box.isVisible())
-                box.reject();
-        });
-    }
+    testing::detail::actInsideBox(box);
     box.exec();
     if (over && over->isVisible())
         over->activateWindow();

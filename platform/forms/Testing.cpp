@@ -1,6 +1,9 @@
 #include "platform/forms/TestingPrivate.h"
 #include "platform/forms/ErrorBoundary.h"
+#include "platform/forms/Form.h"
 
+#include <QMessageBox>
+#include <QTimer>
 #include <deque>
 
 namespace forms::testing {
@@ -115,53 +118,74 @@ const std::vector<QString>& guardedErrors()
 
 namespace detail {
 
-bool enabled()
-{
-    return state().enabled;
-}
-
-std::optional<MsgBoxResult> answerMessage(const ShownMessage& message)
+std::optional<MsgBoxResult> answerInsteadOfBox(const ShownMessage& message)
 {
     State& s = state();
+    if (!s.enabled || !s.msgBoxHandlers.empty())
+        return std::nullopt;
     s.shown.push_back(message);
     if (s.answers.empty()) {
         ++s.unanswered;
-        return std::nullopt;
+        return vbCancel;
     }
-    MsgBoxResult answer = s.answers.front();
+    const MsgBoxResult answer = s.answers.front();
     s.answers.pop_front();
     return answer;
 }
 
-std::function<void(QMessageBox&)> takeMsgBoxHandler()
+void actInsideBox(QMessageBox& box)
 {
-    return takeFirst(state().msgBoxHandlers);
+    if (!state().enabled)
+        return;
+    QTimer::singleShot(0, &box, [&box, handler = takeFirst(state().msgBoxHandlers)] {
+        if (handler)
+            handler(box);
+        if (box.isVisible())
+            box.reject();
+    });
 }
 
-std::function<void(Form&)> takeModalHandler()
+void actInsideModal(Form& form, std::function<bool()> stillModal)
 {
-    return takeFirst(state().modalHandlers);
+    if (!state().enabled)
+        return;
+    QTimer::singleShot(0, form.widget(), [&form, stillModal = std::move(stillModal), handler = takeFirst(state().modalHandlers)] {
+        if (handler)
+            guard([&] { handler(form); });
+        if (stillModal()) {
+            ++state().modalsLeftOpen;
+            form.Hide();
+        }
+    });
 }
 
-void countModalLeftOpen()
+bool popupInstead(Menu& menu)
 {
-    ++state().modalsLeftOpen;
-}
-
-std::function<void(Menu&)> takePopupHandler()
-{
+    if (!state().enabled)
+        return false;
     ++state().popups;
-    return takeFirst(state().popupHandlers);
+    if (auto handler = takeFirst(state().popupHandlers))
+        handler(menu);
+    return true;
+}
+
+void endInstead(int exitCode)
+{
+    if (state().enabled)
+        throw ProgramEnded{exitCode};
+}
+
+bool recordErrorInstead(const QString& description)
+{
+    if (!state().enabled)
+        return false;
+    state().guardedErrors.push_back(description);
+    return true;
 }
 
 void recordProgramEnd()
 {
     ++state().programEnds;
-}
-
-void recordGuardedError(const QString& message)
-{
-    state().guardedErrors.push_back(message);
 }
 
 std::optional<QSizeF> screenSize()

@@ -1,4 +1,5 @@
 #include "platform/shell/Shell.h"
+#include "platform/shell/Testing.h"
 #include "platform/forms/App.h"
 #include "platform/forms/ErrorBoundary.h"
 #include "platform/forms/Form.h"
@@ -372,11 +373,8 @@ int32_t ShellExecuteA(int32_t hWnd, const QString& operation, const QString& fil
                       const QString& parameters, const QString& directory, int32_t showCommand)
 {
     (void)hWnd;
-    State& s = state();
-    if (s.recordCalls) {
-        s.calls.push_back({operation, file, parameters, directory, showCommand});
+    if (testing::detail::recordInstead({operation, file, parameters, directory, showCommand}))
         return kStarted;
-    }
     if (operation.compare(QLatin1String("Open"), Qt::CaseInsensitive) != 0 || file.isEmpty() || !parameters.isEmpty())
         return kFileNotFound;
     const bool driveRoot = directory.compare(QLatin1String("C:\\"), Qt::CaseInsensitive) == 0;
@@ -467,6 +465,18 @@ QSystemTrayIcon* trayIcon()
 {
     return state().lastAdded ? state().lastAdded->icon : nullptr;
 }
+
+namespace detail {
+
+bool recordInstead(const ShellCall& call)
+{
+    if (!state().recordCalls)
+        return false;
+    state().calls.push_back(call);
+    return true;
+}
+
+} // namespace detail
 
 void reset()
 {

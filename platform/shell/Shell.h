@@ -7,7 +7,6 @@
 #include <vector>
 
 class QIcon;
-class QSystemTrayIcon;
 
 // Stand-ins for the desktop shell's calls, in the vocabulary the program uses.
 namespace shell {
@@ -78,21 +77,5 @@ bool ClaimInstance(const QString& lockPath);
 // The handler runs on the user-interface thread each time a later start asks this
 // process to show itself. While a modal window is open, that window is raised instead.
 void onInstanceRequest(std::function<void()> handler);
-
-namespace testing {
-struct ShellCall {
-    QString operation, file, parameters, directory;
-    int32_t showCommand;
-};
-// Under testing ShellExecuteA records its calls instead of starting anything.
-void recordShellCalls(bool on);
-const std::vector<ShellCall>& shellCalls();
-bool trayIconShown();
-QString trayTip();
-QSystemTrayIcon* trayIcon();     // the icon last added, or nullptr
-// Forgets the calls, the session-end and instance-request handlers, and removes the icons.
-// A lock taken by ClaimInstance stays held: a process never gives it back.
-void reset();
-} // namespace testing
 
 } // namespace shell

@@ -2,6 +2,7 @@
 #include "platform/forms/Form.h"
 #include "platform/forms/Testing.h"
 #include "platform/shell/Shell.h"
+#include "platform/shell/Testing.h"
 #include "platform/shell/TrayEvents.h"
 #include "tests/support/TestPlatform.h"
 

@@ -3,6 +3,7 @@
 #include "app/modVedivad.h"
 #include "platform/forms/App.h"
 #include "platform/forms/Testing.h"
+#include "platform/shell/Testing.h"
 #include "platform/shell/Shell.h"
 #include "tests/support/TestDatabase.h"
 
