@@ -1,7 +1,7 @@
 #include "app/frmVedivad.h"
 #include "notes/frmJotlet.h"
 #include "search/frmSearch.h"
-#include "tests/search/PrintQString.h"
+#include "tests/support/PrintQString.h"
 #include "tests/support/ProgramTest.h"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "search/SearchStatement.h"
 #include "search/VBLib.h"
-#include "tests/search/PrintQString.h"
+#include "tests/support/PrintQString.h"
 
 #include <QDateTime>
 #include <QStringList>
