@@ -284,7 +284,8 @@ TextBox::TextBox(Form& form, bool multiLine, int maxLength)
 
 QString TextBox::Text() const
 {
-    // The raw text: toPlainText() would turn non-breaking spaces into spaces.
+    // The raw text: toPlainText() turns non-breaking spaces into spaces (as QTextDocument's
+    // documentation says).
     return m_plain ? fromDocumentText(m_plain->document()->toRawText()) : m_line->text();
 }
 
@@ -479,9 +480,9 @@ ComboBox::ComboBox(Form& form, int maxLength)
         m_combo->lineEdit()->setMaxLength(maxLength);
     m_combo->setInsertPolicy(QComboBox::NoInsert);
     m_combo->setCompleter(nullptr);
-    // Seen: when the text part loses focus or takes Return, QComboBox selects the first item
-    // whose text equals the typed text exactly and reports it as activated, as if picked
-    // from the list. A typed text is never a pick here, so the box is not told.
+    // Seen with Qt 6.4: when the text part loses focus or takes Return, QComboBox selects the
+    // first item whose text equals the typed text exactly and reports it as activated, as if
+    // picked from the list. A typed text is never a pick here, so the box is not told.
     QObject::disconnect(m_combo->lineEdit(), &QLineEdit::editingFinished, m_combo, nullptr);
     QObject::connect(m_combo->lineEdit(), &QLineEdit::textEdited, m_combo, [this] { m_listIndex = -1; });
     QObject::connect(m_combo, &QComboBox::activated, m_combo, [this](int index) { m_listIndex = index; });

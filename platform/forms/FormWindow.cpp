@@ -168,8 +168,9 @@ Qt::WindowFlags Form::Private::windowFlags() const
         break;
     case BorderStyle::FixedToolWindow:
     case BorderStyle::SizableToolWindow:
-        // A small title bar with a close box only, as a normal top-level window: Qt::Tool
-        // windows hide while the program has no active window.
+        // A small title bar with a close box only, as a normal top-level window (the utility
+        // type is set on the X window at the show), not Qt::Tool: Qt's documentation of
+        // Qt::Tool says such windows disappear while the application is inactive.
         flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
         break;
     default:

@@ -70,8 +70,8 @@ void MenuArray::Load(int32_t index)
     if (m_items.contains(index))
         throw FormsError(QStringLiteral("Object already loaded (menu item %1)").arg(index).toStdString());
     QAction* before = followingAction();
-    // Not a child of the menu: seen with 100,000 items, deleting each child searched the
-    // menu's list of children; the array owns its actions.
+    // Not a child of the menu: seen with Qt 6.4 and 100,000 items, deleting each child searched
+    // the menu's list of children (QObject's child removal is linear); the array owns its actions.
     auto* action = new QAction;
     action->setProperty(ArrayMark, QVariant::fromValue(quintptr(this)));
     m_parent.qmenu()->insertAction(before, action);
@@ -87,7 +87,8 @@ void MenuArray::Load(int32_t index)
 // The action after the array's last item in the menu; none (the end) when that item ends
 // the menu or the array is empty. The array's items are found by their mark from the end,
 // where they usually are. The copy of the menu's list goes before anything is inserted:
-// seen, an insert while a copy is held copies the whole list.
+// seen with Qt 6.4, an insert while a copy is held detaches the implicitly shared list and
+// copies all of it.
 QAction* MenuArray::followingAction() const
 {
     if (m_items.empty())

@@ -31,8 +31,8 @@ void setUtilityType(QWidget* window);
 
 // The frame the window manager puts around a window with these flags (and a fixed size or
 // not), asked of it for an unmapped window of our own (_NET_REQUEST_FRAME_EXTENTS); nothing when no window manager
-// answers. (A form's own native window is not made early for it: Qt places a window made
-// before its first move by the inner corner, not the frame's.)
+// answers. (A form's own native window is not made early for it: seen with Qt 6.4's xcb plugin,
+// a window made before its first move is placed by its inner corner, not the frame's.)
 std::optional<QMargins> requestFrameExtents(Qt::WindowFlags flags, bool fixedSize);
 
 } // namespace forms::x11

@@ -110,7 +110,8 @@ bool waitForSystemTray()
 }
 
 // With XEmbed the icon is a widget of ours ("QSystemTrayIconSys"), which sees each press,
-// release and double click; Qt's activation signal would report the right button's press only.
+// release and double click. Seen with Qt 6.4's XEmbed tray: its activation signal reports the
+// right button's press only (Context), never its release, and that widget's class is private.
 QWidget* unclaimedIconWidget()
 {
     for (QWidget* widget : QApplication::allWidgets()) {
