@@ -13,6 +13,9 @@ namespace modVedivad {
 
 namespace {
 
+// The dialog NewJotlet has open, if any.
+std::weak_ptr<frmAdd> OpenDialog;
+
 // Category names are compared trimmed and in upper case, on both sides.
 QString MatchKey(const QString& name)
 {
@@ -69,10 +72,10 @@ bool StoreNewJotlet(frmAdd& dialog)
         rs.setField("DateID", QDateTime::currentDateTime());
         rs.setField("Title", dialog.txtTitle.Text());
         rs.setField("Body", dialog.txtBody.Text());
-        rs.setField("WindowTop", 0);
-        rs.setField("WindowLeft", 0);
-        rs.setField("WindowHeight", 2000);
-        rs.setField("WindowWidth", 2000);
+        rs.setField("WindowTop", NewJotletTop);
+        rs.setField("WindowLeft", NewJotletLeft);
+        rs.setField("WindowHeight", NewJotletHeight);
+        rs.setField("WindowWidth", NewJotletWidth);
         rs.Update();
         adoControl.CommitTrans();
     } catch (const data::DataError& error) {
@@ -95,6 +98,7 @@ void NewJotlet()
     DataBusy = true;
 
     auto dialog = std::make_shared<frmAdd>();
+    OpenDialog = dialog;
     adoControl.setRecordSource("SELECT * FROM [tblCat]");
     adoControl.Refresh();
     while (!rs.Eof()) {
@@ -121,6 +125,15 @@ void NewJotlet()
 
     DataBusy = false;
     dialog->Unload();
+    OpenDialog.reset();
+}
+
+std::optional<UnsentJotlet> TypedInAddDialog()
+{
+    const std::shared_ptr<frmAdd> dialog = OpenDialog.lock();
+    if (!dialog || (forms::Trim(dialog->txtTitle.Text()).isEmpty() && forms::Trim(dialog->txtBody.Text()).isEmpty()))
+        return std::nullopt;
+    return UnsentJotlet{dialog->txtTitle.Text(), dialog->cmbCategory.Text(), dialog->txtBody.Text()};
 }
 
 } // namespace modVedivad

@@ -83,7 +83,7 @@ void EndProgram(int exitCode)
 {
     DataBusy = false;
     UnloadAll();
-    KeepUnsavedNotes(UnsavedWindows());
+    KeepUnsavedNotes(UnsavedWindows(), TypedInAddDialog());
     forms::ResumeNext(CloseDatabase);
     forms::End(exitCode);
 }

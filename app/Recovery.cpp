@@ -57,6 +57,23 @@ QJsonObject KeptNote(frmJotlet& window)
     return note;
 }
 
+// A note typed into the Add dialog and never sent: a new note, with no row of its own yet.
+QJsonObject KeptNote(const UnsentJotlet& unsent)
+{
+    const QString title = forms::Trim(unsent.title).isEmpty() ? QString("Untitled") : unsent.title;
+    QString body = unsent.body;
+    if (!forms::Trim(unsent.category).isEmpty())
+        body = "Category: " + unsent.category + "\n\n" + body;
+    return QJsonObject{
+        {"Title", title},
+        {"Body", body},
+        {"WindowTop", double(NewJotletTop)},
+        {"WindowLeft", double(NewJotletLeft)},
+        {"WindowHeight", double(NewJotletHeight)},
+        {"WindowWidth", double(NewJotletWidth)},
+    };
+}
+
 int32_t RecoveredCategoryID(data::DataControl& adoControl)
 {
     data::Recordset& recordset = adoControl.recordset();
@@ -106,9 +123,9 @@ QString RestoreNote(data::DataControl& adoControl, const QJsonObject& note)
 
 } // namespace
 
-void KeepUnsavedNotes(const std::vector<frmJotlet*>& windows)
+void KeepUnsavedNotes(const std::vector<frmJotlet*>& windows, const std::optional<UnsentJotlet>& unsent)
 {
-    if (windows.empty())
+    if (windows.empty() && !unsent)
         return;
     std::optional<QJsonArray> notes = KeptNotes();
     if (!notes) {
@@ -118,6 +135,8 @@ void KeepUnsavedNotes(const std::vector<frmJotlet*>& windows)
     }
     for (frmJotlet* window : windows)
         notes->append(KeptNote(*window));
+    if (unsent)
+        notes->append(KeptNote(*unsent));
     const QByteArray text = QJsonDocument(QJsonObject{{"notes", *notes}}).toJson();
     // The room kept at start is for this file, when the disk is full.
     QFile::remove(BesideDatabase(".reserve"));

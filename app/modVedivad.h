@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace forms {
@@ -36,7 +37,9 @@ void CloseDatabase();
 QString BesideDatabase(const QString& suffix);
 
 // app/Recovery.cpp: text that could not be saved when the program had to end.
-void KeepUnsavedNotes(const std::vector<frmJotlet*>& windows);   // into the recovery file
+struct UnsentJotlet;
+// Into the recovery file: the windows' text, and the note typed into an Add dialog left open.
+void KeepUnsavedNotes(const std::vector<frmJotlet*>& windows, const std::optional<UnsentJotlet>& unsent);
 void RestoreKeptNotes();   // at start: back into their notes; the file goes once all is stored
 
 // notes/: note windows.
@@ -54,6 +57,14 @@ void OpenLink(QString& target);
 
 // add/: adding a note.
 void NewJotlet();
+// Where a new note's window is stored until the user moves or resizes it (twips).
+constexpr float NewJotletTop = 0, NewJotletLeft = 0, NewJotletHeight = 2000, NewJotletWidth = 2000;
+// The note typed into the Add dialog while it is open; nothing when no dialog is open or
+// both its title and its body are blank.
+struct UnsentJotlet {
+    QString title, category, body;
+};
+std::optional<UnsentJotlet> TypedInAddDialog();
 
 // search/: searching notes.
 void SearchAll();

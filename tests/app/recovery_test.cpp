@@ -1,5 +1,6 @@
 // Where the program must end (the session ends, an unexpected error): every open note is
 // saved, and the text of a note that cannot be saved comes back at the next start.
+#include "add/frmAdd.h"
 #include "app/frmVedivad.h"
 #include "data/DataError.h"
 #include "notes/frmJotlet.h"
@@ -143,5 +144,60 @@ TEST_F(RecoveryTest, KeptTextIsAddedToWhatTheFileHoldsAlready)
     EXPECT_EQ(QJsonDocument::fromJson(file.readAll())["notes"].toArray().size(), 2 + 2)
         << "two windows each time, the second time with the first time's notes kept";
 }
+
+// A table of what is typed into the Add dialog when the program must end, and what the next
+// start stores of it (nothing when it is blank).
+struct TypedInTheDialog {
+    const char* what;
+    QString title, category, body;
+    QVector<QVariant> stored;   // category, title, body, place and size of the new note
+};
+
+void PrintTo(const TypedInTheDialog& typed, std::ostream* os)
+{
+    *os << typed.what;
+}
+
+class AddDialogAtTheEnd : public RecoveryTest, public ::testing::WithParamInterface<TypedInTheDialog> {};
+
+TEST_P(AddDialogAtTheEnd, KeepsItsTextForANewNoteAtTheNextStart)
+{
+    int ends = -1;
+    forms::testing::onNextModal([&](forms::Form& form) {
+        auto& dialog = dynamic_cast<frmAdd&>(form);
+        dialog.txtTitle.setText(GetParam().title);
+        dialog.cmbCategory.setText(GetParam().category);
+        dialog.txtBody.setText(GetParam().body);
+        ends = endedWith([] { modVedivad::EndProgram(0); });   // the session ends, the dialog open
+    });
+    modVedivad::NewJotlet();
+    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(body(typedId), "old and new") << "the open note is saved as ever";
+
+    const bool kept = !GetParam().stored.isEmpty();
+    EXPECT_EQ(QFile::exists(recoveryPath()), kept);
+    restart(kept ? 1 : 0);
+    const auto rows = db.rows("SELECT c.Name, n.Title, n.Body, n.WindowTop, n.WindowLeft, n.WindowHeight, n.WindowWidth "
+                              "FROM tblVedivad n JOIN tblCat c ON c.UniqueID = n.CatID WHERE c.Name = 'Recovered'");
+    if (!kept) {
+        EXPECT_TRUE(rows.isEmpty());
+        EXPECT_TRUE(forms::testing::shownMessages().empty());
+        return;
+    }
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0], GetParam().stored);
+    ASSERT_EQ(forms::testing::shownMessages().size(), 1u);
+    EXPECT_TRUE(forms::testing::shownMessages()[0].prompt.contains(
+        "\"" + GetParam().stored[1].toString() + "\": in a new note of the category \"Recovered\""));
+    EXPECT_FALSE(QFile::exists(recoveryPath()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typed, AddDialogAtTheEnd,
+    ::testing::Values(
+        TypedInTheDialog{"title, category and body", "Call Ann", "Home", "about\nSunday",
+                         {"Recovered", "Call Ann", "Category: Home\n\nabout\nSunday", 0, 0, 2000, 2000}},
+        TypedInTheDialog{"a body alone", "", "", "a thought", {"Recovered", "Untitled", "a thought", 0, 0, 2000, 2000}},
+        TypedInTheDialog{"blanks only", "  ", "Home", " ", {}}));
 
 } // namespace
