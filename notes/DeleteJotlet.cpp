@@ -1,6 +1,7 @@
 #include "app/frmVedivad.h"
 #include "app/modVedivad.h"
 #include "notes/frmJotlet.h"
+#include "data/DataError.h"
 #include "platform/forms/MsgBox.h"
 
 namespace modVedivad {
@@ -16,6 +17,19 @@ void CloseDeletedWindow(frmJotlet& window)
     window.Unload();
     UnloadingAll = false;
     DataBusy = false;
+}
+
+// Deletes the recordset's current row; a deletion the database refuses (a full disk, a lock
+// held too long) is reported, and false returned: what is in the window is kept.
+bool DeleteRow(data::Recordset& recordset, const QString& what)
+{
+    try {
+        recordset.Delete();
+        return true;
+    } catch (const data::DataError& error) {
+        forms::MsgBox(QString::fromUtf8(error.what()) + "\n\n" + what + " was not deleted.", forms::vbCritical + forms::vbOKOnly);
+        return false;
+    }
 }
 
 } // namespace
@@ -39,7 +53,8 @@ bool DeleteJotlet(frmJotlet& window)
     }
 
     const int32_t catId = recordset.Field("CatID").toInt();
-    recordset.Delete();
+    if (!DeleteRow(recordset, "The jotlet"))
+        return false;
     CloseDeletedWindow(window);
 
     adoControl.setRecordSource("SELECT * FROM [tblVedivad] WHERE [CatID] = " + QString::number(catId));
@@ -50,7 +65,7 @@ bool DeleteJotlet(frmJotlet& window)
             adoControl.setRecordSource("SELECT * FROM [tblCat] WHERE [UniqueID] = " + QString::number(catId));
             adoControl.Refresh();
             if (!adoControl.recordset().Eof())
-                adoControl.recordset().Delete();
+                DeleteRow(adoControl.recordset(), "The category");
         }
     }
 

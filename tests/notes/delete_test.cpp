@@ -154,4 +154,38 @@ TEST_F(DeleteTest, NothingIsAskedOrDeletedWhileDataIsBusy)
     EXPECT_TRUE(noteStored(workIds[0]));
 }
 
+// A deletion the database refuses (a full disk, a lock held too long) is reported; the program
+// goes on, and the window keeps its text, or the category its row.
+TEST_F(DeleteTest, ARefusedDeletionIsReportedAndTheProgramGoesOn)
+{
+    openWork(1);
+    frmJotlet& note = window(0);
+    note.txtBody.setText("typed, not yet saved");
+    db.exec("CREATE TRIGGER refuse BEFORE DELETE ON tblVedivad BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+    forms::testing::queueMsgBoxAnswer(forms::vbYes);
+    forms::testing::queueMsgBoxAnswer(forms::vbOK);
+    closeBox(note);
+
+    ASSERT_EQ(forms::testing::shownMessages().size(), 2u);
+    EXPECT_TRUE(forms::testing::shownMessages()[1].prompt.contains("disk is full"));
+    EXPECT_TRUE(forms::testing::shownMessages()[1].prompt.endsWith("The jotlet was not deleted."));
+    EXPECT_EQ(forms::testing::programEnds(), 0);
+    EXPECT_TRUE(note.IsLoaded());
+    EXPECT_EQ(note.txtBody.Text(), "typed, not yet saved");
+    EXPECT_TRUE(noteStored(workIds[0]));
+
+    db.exec("DROP TRIGGER refuse");
+    db.exec("CREATE TRIGGER refuse BEFORE DELETE ON tblCat BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+    forms::testing::queueMsgBoxAnswer(forms::vbYes);   // delete the note
+    forms::testing::queueMsgBoxAnswer(forms::vbYes);   // and its category
+    forms::testing::queueMsgBoxAnswer(forms::vbOK);
+    closeBox(note);
+    ASSERT_EQ(forms::testing::shownMessages().size(), 5u);
+    EXPECT_TRUE(forms::testing::shownMessages()[4].prompt.endsWith("The category was not deleted."));
+    EXPECT_EQ(forms::testing::programEnds(), 0);
+    EXPECT_FALSE(note.IsLoaded());
+    EXPECT_FALSE(noteStored(workIds[0]));
+    EXPECT_EQ(categoryCaptions(), QStringList({"Work (0)", "Home (1)"}));
+}
+
 } // namespace
