@@ -3,10 +3,10 @@
 #include "data/DataError.h"
 #include "data/JetLike.h"
 #include "data/Schema.h"
+#include "data/SoundCheck.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <cerrno>
 #include <cstring>
 #include <sqlite3.h>
@@ -16,7 +16,7 @@ namespace data {
 
 namespace {
 
-constexpr int BusyTimeoutSeconds = 5;
+constexpr int BusyTimeoutSeconds = Connection::BusyTimeoutSeconds;
 constexpr qsizetype MaxCachedStatements = 64;
 
 // Leaves a cached statement ready for its next use, whatever happened.
@@ -35,11 +35,6 @@ QHash<QString, int>& openConnections()
 {
     static QHash<QString, int> open;
     return open;
-}
-
-QString damaged(const QString& path, const QString& detail)
-{
-    return QStringLiteral("the database file \"%1\" is damaged (%2). Vedivad leaves it as it is: restore it from a backup.").arg(path, detail);
 }
 
 // Every save writes the file, and SQLite keeps its write-ahead log beside it: both must be
@@ -99,20 +94,30 @@ Connection::Connection(const QString& path) : m_path(path)
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
         sqlite3_busy_timeout(m_db, BusyTimeoutSeconds * 1000);
         // Only reads until the file is known to be a sound Vedivad database: a damaged or
-        // foreign file is reported and left exactly as it was.
-        requireSound();
+        // foreign file is reported and left exactly as it was. The first read (of the list of
+        // tables) is the opening's: a lock or damage it meets is reported as such.
+        pragma("SELECT count(*) FROM sqlite_master");
         for (const char* name : Tables) {
             if (storedTableName(QString::fromLatin1(name)).isEmpty())
                 refuse(noTable(QString::fromLatin1(name)));
         }
+        // Started once the file has been read here, so that this connection, which may write,
+        // is the one that opens the write-ahead log (and removes it at the end).
+        m_check = SoundCheck::of(m_file, m_path);
         RegisterJetLike(m_db);
+        // A file in another journal mode is changed by the switch: not before the verdict.
+        if (pragma("PRAGMA journal_mode") != u"wal")
+            requireSound();
         executeSimple("PRAGMA journal_mode=WAL", QStringLiteral("Could not open the database"));
         executeSimple("PRAGMA synchronous=FULL", QStringLiteral("Could not open the database"));
-        executeSimple("PRAGMA mmap_size=268435456", QStringLiteral("Could not open the database"));
+        // The pages read are in the system's file cache anyway: a small cache of SQLite's own
+        // for the inner pages of the tables and indexes is enough.
+        executeSimple("PRAGMA cache_size=-256", QStringLiteral("Could not open the database"));
         ++openConnections()[m_file];
     } catch (...) {
         for (sqlite3_stmt* statement : std::as_const(m_statements))
             sqlite3_finalize(statement);
+        m_check.reset();   // a check under way for this connection alone ends before it closes
         sqlite3_close_v2(m_db);
         throw;
     }
@@ -122,49 +127,70 @@ Connection::~Connection()
 {
     for (sqlite3_stmt* statement : std::as_const(m_statements))
         sqlite3_finalize(statement);
-    // Copied into the file and emptied, the write-ahead log is no longer needed to read the
-    // file, and SQLite removes it when no other program has the file open. Should this fail,
-    // the log keeps the saves and the next opening reads them.
-    if (--openConnections()[m_file] == 0) {
+    const bool last = --openConnections()[m_file] == 0;
+    const bool sound = m_check->sound();
+    // The last connection to the file ends a check still under way (and waits for its thread)
+    // before it closes: then it is the file's last connection in SQLite's eyes too.
+    m_check.reset();
+    if (last) {
         openConnections().remove(m_file);
-        sqlite3_exec(m_db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+        // Copied into the file and emptied, the write-ahead log is no longer needed to read the
+        // file, and SQLite removes it when no other program has the file open. Should this fail,
+        // the log keeps the saves and the next opening reads them.
+        if (sound)
+            sqlite3_exec(m_db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+        // A file not known to be sound is never written, not even by the copy SQLite makes as
+        // its last connection closes. No write waited for the verdict, so the log holds only
+        // what it held before this process opened the file: kept beside it, where it was.
+        else if (QFileInfo(m_file + QStringLiteral("-wal")).size() > 0)
+            sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     }
     sqlite3_close_v2(m_db);
+}
+
+QString Connection::damaged(const QString& path, const QString& detail)
+{
+    return QStringLiteral("the database file \"%1\" is damaged (%2). Vedivad leaves it as it is: restore it from a backup.").arg(path, detail);
 }
 
 void Connection::fail(int rc, const QString& doing) const
 {
     const QString detail = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    refuse(doing + QStringLiteral(": ") + describe(rc, detail, m_path));
+}
+
+QString Connection::describe(int rc, const QString& detail, const QString& path)
+{
     QString reason;
     switch (rc & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         reason = QStringLiteral("the database file \"%1\" is locked by another program (waited %2 seconds). Close the program that holds it and try again.")
-                     .arg(m_path)
+                     .arg(path)
                      .arg(BusyTimeoutSeconds);
         break;
     case SQLITE_NOTADB:   // the file begins as an SQLite database does: the rest of its header is damaged
     case SQLITE_CORRUPT:
-        reason = damaged(m_path, detail);
+        reason = damaged(path, detail);
         break;
     case SQLITE_READONLY:
     case SQLITE_PERM:
-        reason = QStringLiteral("the database file \"%1\" cannot be written (%2). Check the permissions of the file and of its folder.").arg(m_path, detail);
+        reason = QStringLiteral("the database file \"%1\" cannot be written (%2). Check the permissions of the file and of its folder.").arg(path, detail);
         break;
     case SQLITE_FULL:
-        reason = QStringLiteral("the disk that holds the database file \"%1\" is full.").arg(m_path);
+        reason = QStringLiteral("the disk that holds the database file \"%1\" is full.").arg(path);
         break;
     case SQLITE_CANTOPEN:
     case SQLITE_IOERR:
-        reason = QStringLiteral("the database file \"%1\" cannot be read or written (%2).").arg(m_path, detail);
+        reason = QStringLiteral("the database file \"%1\" cannot be read or written (%2).").arg(path, detail);
         break;
     case SQLITE_CONSTRAINT:
-        reason = QStringLiteral("a value does not fit its field in the database file \"%1\" (%2).").arg(m_path, detail);
+        reason = QStringLiteral("a value does not fit its field in the database file \"%1\" (%2).").arg(path, detail);
         break;
     default:
-        reason = QStringLiteral("%1 (database file \"%2\").").arg(detail, m_path);
+        reason = QStringLiteral("%1 (database file \"%2\").").arg(detail, path);
     }
-    refuse(doing + QStringLiteral(": ") + reason);
+    return reason;
 }
 
 void Connection::executeSimple(const char* sql, const QString& doing)
@@ -302,23 +328,15 @@ void Connection::requireSqliteFile()
 
 void Connection::requireSound()
 {
-    // quick_check reads every page of the file: once per file and process is enough, so
-    // the program's second connection to its file does not read it all again.
-    static QSet<QString> soundFiles;
-    if (soundFiles.contains(m_file))
-        return;
-    const QString check = pragma("PRAGMA quick_check(1)");
-    if (check != u"ok")
-        refuse(QStringLiteral("Could not open the database: ") + damaged(m_path, check));
-    // SQLite writes whole pages. A file cut inside a page passes the check, and the bytes cut
-    // off would read as zeros.
-    if (QFileInfo(m_path).size() % pragma("PRAGMA page_size").toLongLong() != 0)
-        refuse(QStringLiteral("Could not open the database: ") + damaged(m_path, QStringLiteral("it ends in the middle of a page")));
-    soundFiles.insert(m_file);
+    m_check->require();
 }
 
 Snapshot Connection::select(const JetSelect& statement)
 {
+    // Reads need no verdict; but once the file is known to be damaged, the next use of it
+    // reports so, rather than the first write only.
+    if (m_check->damaged())
+        requireSound();
     const auto table = this->table(statement.table);
     for (const QString& field : statement.fields) {
         if (table->columnIndex(field) < 0)
@@ -390,6 +408,7 @@ bool Connection::readRow(Snapshot& snapshot, qsizetype row)
 
 int Connection::execute(const QByteArray& sql, const QVector<QVariant>& parameters)
 {
+    requireSound();
     sqlite3_stmt* statement = prepare(sql);
     ResetOnExit reset{statement};
     bind(statement, parameters);
@@ -406,6 +425,7 @@ qint64 Connection::lastInsertId() const
 
 void Connection::transaction(const std::function<void()>& body)
 {
+    requireSound();
     if (m_inTransaction) {
         // Only this write is undone when it fails; the open transaction goes on.
         executeSimple("SAVEPOINT write", QStringLiteral("Could not start writing to the database"));
@@ -432,6 +452,7 @@ void Connection::begin()
 {
     if (m_inTransaction)
         refuse(QStringLiteral("A transaction is already open on the database file \"%1\".").arg(m_path));
+    requireSound();
     executeSimple("BEGIN IMMEDIATE", QStringLiteral("Could not start a transaction"));
     m_inTransaction = true;
 }

@@ -13,13 +13,24 @@ struct sqlite3_stmt;
 
 namespace data {
 
+class SoundCheck;
+
 // One connection to a Vedivad database file. Opening checks that the file is there, that this
-// process may write it and its folder, and that it is a sound SQLite database with the tables
-// of Vedivad (never creating or changing it before that); then it sets WAL, synchronous FULL and
-// a busy timeout. The last connection of the process to a file copies the write-ahead log
-// into the file as it closes, so that the file alone holds every save.
+// process may write it and its folder, and that it is an SQLite database with the tables of
+// Vedivad; then it sets WAL, synchronous FULL and a busy timeout. That every page of the file is
+// sound is checked in the background (SoundCheck), once per file and process: reads go on
+// meanwhile, and the first write waits for the verdict, so a damaged file is never changed.
+// The last connection of the process to a sound file copies the write-ahead log into the file
+// as it closes, so that the file alone holds every save.
 class Connection {
 public:
+    static constexpr int BusyTimeoutSeconds = 5;
+
+    // The description of SQLite's failure rc (detail: SQLite's own message) on the file at path.
+    static QString describe(int rc, const QString& detail, const QString& path);
+    // The description of a damaged file.
+    static QString damaged(const QString& path, const QString& detail);
+
     explicit Connection(const QString& path);
     ~Connection();
     Connection(const Connection&) = delete;
@@ -61,11 +72,12 @@ private:
     QString noTable(const QString& name) const;
     QString pragma(const char* sql);   // the first value it returns
     void requireSqliteFile();
-    void requireSound();
+    void requireSound();   // waits for the verdict of the file's check: before every write
 
     QString m_path;
     QString m_file;   // canonical: one name for the file however the path names it
     sqlite3* m_db = nullptr;
+    std::shared_ptr<SoundCheck> m_check;
     bool m_inTransaction = false;   // begin() was called
     QHash<QString, std::shared_ptr<const Table>> m_tables;   // by lower-case name
     QHash<QByteArray, sqlite3_stmt*> m_statements;            // prepared once, reused

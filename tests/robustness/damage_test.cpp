@@ -5,17 +5,22 @@
 #include "data/DataControl.h"
 #include "data/DataError.h"
 #include "data/Schema.h"
+#include "data/SoundCheck.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <thread>
 
 namespace {
 
 using robustness::connectionStringFor;
 using robustness::contentOf;
+using robustness::errorOf;
 
 constexpr int PageSize = 4096;
 
@@ -68,6 +73,22 @@ QByteArray garbled(QByteArray content, qsizetype from, qsizetype length)
     return content;
 }
 
+void addNote(data::DataControl& control)
+{
+    control.setRecordSource("SELECT * FROM [tblVedivad]");
+    control.Refresh();
+    control.recordset().AddNew();
+    control.recordset().setField("CatID", 1);
+    control.recordset().setField("Title", QStringLiteral("written"));
+    control.recordset().Update();
+}
+
+// Holds every check of a file at its start while it lives.
+struct HeldChecks {
+    HeldChecks() { data::testing::holdChecks(true); }
+    ~HeldChecks() { data::testing::holdChecks(false); }
+};
+
 TEST(DamagedDatabase, IsReportedClearlyAndNeverWritten)
 {
     const QByteArray sound = soundDatabase();
@@ -96,21 +117,127 @@ TEST(DamagedDatabase, IsReportedClearlyAndNeverWritten)
         {
             data::DataControl control;
             control.setConnectionString(connectionStringFor(dir.path()));
-            // The start-up's first read, then every note, as far as the program gets.
-            for (const char* sql : {"SELECT * FROM [tblCat]", "SELECT * FROM [tblVedivad]"}) {
-                control.setRecordSource(sql);
-                try {
+            // The start-up's first read, then every note, as far as the program gets, and a
+            // new note, which waits for the check of the whole file.
+            try {
+                for (const char* sql : {"SELECT * FROM [tblCat]", "SELECT * FROM [tblVedivad]"}) {
+                    control.setRecordSource(sql);
                     control.Refresh();
-                } catch (const data::DataError& e) {
-                    error = QString::fromStdString(e.what());
-                    break;
                 }
+                addNote(control);
+            } catch (const data::DataError& e) {
+                error = QString::fromStdString(e.what());
             }
         }
         EXPECT_TRUE(error.contains(QString(c.says).arg(path))) << error.toStdString();
         EXPECT_TRUE(contentOf(path) == c.content) << "the file is left exactly as it was";
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Vedivad.mdb"}) << "nothing is left beside it";
     }
+}
+
+// The check of the whole file is held at its start: opening, reading and closing go on
+// without it, so none of them can have waited for it.
+TEST(DamagedDatabase, OpeningReadingAndClosingWaitForNoCheck)
+{
+    const QByteArray sound = soundDatabase();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Vedivad.mdb");
+    write(path, sound);
+    HeldChecks held;
+    {
+        data::DataControl control;
+        control.setConnectionString(connectionStringFor(dir.path()));
+        control.setRecordSource("SELECT * FROM [tblVedivad] WHERE [CatID] = 3");
+        control.Refresh();
+        EXPECT_EQ(control.recordset().RecordCount(), 300 / 7 + 1);
+        EXPECT_EQ(control.recordset().Field("Title").toString(), "note 3");
+        EXPECT_EQ(data::testing::writesWaiting(), 0);
+    }
+    EXPECT_TRUE(contentOf(path) == sound);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Vedivad.mdb"}) << "the log is gone with the last connection";
+}
+
+// A write waits for the check's verdict, then stores (a sound file) or is refused with the
+// damage described and the file left exactly as it was; reads before the verdict go on, and
+// once the file is known to be damaged, a read reports it too.
+TEST(DamagedDatabase, AWriteWaitsForTheVerdictAndObeysIt)
+{
+    const QByteArray sound = soundDatabase();
+    const struct {
+        const char* what;
+        QByteArray content;
+        QString says;   // %1 the file; empty when the write is stored
+    } cases[] = {
+        {"sound", sound, ""},
+        {"garbled pages of notes", garbled(sound, 10 * PageSize, 3 * PageSize), "Could not open the database: the database file \"%1\" is damaged ("},
+        {"ending inside a page", sound + QByteArray(100, '\0'), "Could not open the database: the database file \"%1\" is damaged (it ends in the middle of a page)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Vedivad.mdb");
+        write(path, c.content);
+        auto held = std::make_unique<HeldChecks>();
+        data::DataControl control;
+        control.setConnectionString(connectionStringFor(dir.path()));
+        control.setRecordSource("SELECT * FROM [tblCat]");
+        control.Refresh();   // reads before the verdict, of pages that are whole
+
+        // The control is the writer's alone until it is joined.
+        std::atomic<bool> written = false;
+        QString error;
+        const auto addCategory = [&] {
+            control.recordset().AddNew();
+            control.recordset().setField("Name", QStringLiteral("written"));
+            control.recordset().Update();
+        };
+        std::thread writer([&] {
+            try {
+                addCategory();
+            } catch (const data::DataError& e) {
+                error = QString::fromStdString(e.what());
+            }
+            written = true;
+        });
+        const bool waiting = QTest::qWaitFor([] { return data::testing::writesWaiting() == 1; }, 10000);
+        EXPECT_TRUE(waiting) << "the write waits for the verdict";
+        EXPECT_FALSE(written);
+        EXPECT_TRUE(contentOf(path) == c.content) << "nothing is written while the verdict is out";
+        held.reset();
+        writer.join();
+        EXPECT_EQ(data::testing::writesWaiting(), 0);
+        if (c.says.isEmpty()) {
+            EXPECT_EQ(error.toStdString(), "");
+            control.Close();
+            EXPECT_EQ(robustness::scalarOf(path, "SELECT count(*) FROM tblCat WHERE Name = 'written'").toLongLong(), 1);
+        } else {
+            EXPECT_TRUE(error.startsWith(QString(c.says).arg(path))) << error.toStdString();
+            EXPECT_EQ(errorOf(addCategory).toStdString(), error.toStdString()) << "and every later write";
+            EXPECT_EQ(errorOf([&] { control.Refresh(); }).toStdString(), error.toStdString()) << "and every later read, once the damage is known";
+            control.Close();
+            EXPECT_TRUE(contentOf(path) == c.content) << "the file is left exactly as it was";
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Vedivad.mdb"});
+        }
+    }
+}
+
+// A file found sound is not checked again by the same process: with checks held, a write to
+// a file checked before goes through at once.
+TEST(DamagedDatabase, AFileFoundSoundIsCheckedOncePerProcess)
+{
+    QTemporaryDir dir;
+    write(dir.filePath("Vedivad.mdb"), soundDatabase());
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        std::unique_ptr<HeldChecks> held;
+        if (opening == 1)
+            held = std::make_unique<HeldChecks>();
+        data::DataControl control;
+        control.setConnectionString(connectionStringFor(dir.path()));
+        EXPECT_EQ(errorOf([&] { addNote(control); }).toStdString(), "");
+        EXPECT_EQ(data::testing::writesWaiting(), 0);
+    }
+    EXPECT_EQ(robustness::scalarOf(dir.filePath("Vedivad.mdb"), "SELECT count(*) FROM tblVedivad WHERE Title = 'written'").toLongLong(), 2);
 }
 
 } // namespace
