@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Start-up of the whole program beside xpad, a sticky-note program with a tray icon of its own:
 # the time from start to the icon being in the tray, and the resident memory a few seconds
-# later, idle. Both run on one desktop (Xvfb, openbox, trayer), taking turns in each round:
-# Vedivad over an empty database, xpad, Vedivad over 1,000 categories and 100,000 notes.
-# Prints the medians of the rounds and the ratios to xpad.
+# later, idle. All run on one desktop (Xvfb, openbox, trayer), taking turns in each round:
+# Vedivad over an empty database, xpad, the smallest Qt tray program (bench/qt_tray.cpp: the
+# memory any Qt Widgets tray program starts from), Vedivad over 1,000 categories and 100,000
+# notes, and over 1,000 categories and 1,000,000 notes. Prints the medians of the rounds, the
+# ratios to xpad and to Vedivad's own start over an empty database, and where each process's
+# resident memory goes (/proc/PID/smaps, by mapping).
 #
 #   bench/startup.sh [ROUNDS]        (5 by default)
 #
 # Builds Vedivad in Release in build-bench/ (VEDIVAD_BUILD names another build directory) and
-# installs what it needs, xpad too, with scripts/install-deps.sh bench.
+# installs what it needs, xpad too, with scripts/install-deps.sh bench. The databases of
+# 100,000 and 1,000,000 notes (about 60 and 600 MB) are generated into the build directory's
+# bench-data/ at the first run and used again by later ones.
 #
 # "In the tray" is when the icon's window is viewable in trayer AND the program's main thread
 # has stopped working (300 ms without CPU time in /proc/PID/schedstat): the tray host maps
@@ -24,19 +29,21 @@ quiet_us=300000
 
 "$root/scripts/install-deps.sh" bench
 [[ -f $build/CMakeCache.txt ]] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target vedivad vedivad-mkdb >/dev/null
+cmake --build "$build" --target vedivad vedivad-mkdb qt-tray >/dev/null
+data_dir=$build/bench-data
+mkdir -p "$data_dir"
 
 E2E_ARTIFACTS=$build/e2e-artifacts
 source "$root/tests/e2e/lib.sh" "$build/Vedivad" "$build/tools/vedivad-mkdb" startup
 
-XPAD_PID=
-stop_xpad() {
-    [[ -n $XPAD_PID ]] || return 0
-    kill "$XPAD_PID" 2>/dev/null || true
-    wait "$XPAD_PID" 2>/dev/null || true
-    XPAD_PID=
+OTHER_PID=
+stop_other() {
+    [[ -n $OTHER_PID ]] || return 0
+    kill "$OTHER_PID" 2>/dev/null || true
+    wait "$OTHER_PID" 2>/dev/null || true
+    OTHER_PID=
 }
-trap 'stop_xpad; cleanup' EXIT
+trap 'stop_other; cleanup' EXIT
 
 # Microseconds since the epoch into the variable named $1, and a pause of $1 seconds: both
 # without starting a process, so that watching costs the machine little.
@@ -95,15 +102,24 @@ settled() {
     done
 }
 
-# 1,000 categories and 100,000 notes with bodies of about 500 characters, with the sqlite3
-# tool in one transaction, into a database made by vedivad-mkdb.
-generate_large() {
-    "$E2E_MKDB" "$1" >/dev/null
-    sqlite3 -batch "$1" <<'SQL'
+# generate PATH NOTES: 1,000 categories and NOTES notes with bodies of about 500 characters,
+# with the sqlite3 tool in one transaction, into a database made by vedivad-mkdb; kept from
+# an earlier run when it is there whole.
+generate() {
+    local path=$1 notes=$2
+    if [[ -f $path && ! -e $path-wal ]] && [[ $(sqlite3 -batch "$path" 'SELECT count(*) FROM tblVedivad') == "$notes" ]]; then
+        log "using $path"
+        return 0
+    fi
+    log "generating 1,000 categories and $notes notes"
+    rm -f "$path" "$path-wal" "$path-shm"
+    "$E2E_MKDB" "$path" >/dev/null
+    sqlite3 -batch "$path" <<SQL
+PRAGMA cache_size=-65536;
 BEGIN;
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000)
 INSERT INTO tblCat(Name) SELECT 'Category ' || i FROM n;
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000),
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $notes),
 words(text) AS (SELECT 'call the plumber about the kitchen sink before friday and ask for a written '
     || 'quote first; buy milk, bread, two lemons and coffee beans on the way home; the meeting '
     || 'with the project team moved to thursday at ten, bring the budget figures and the draft '
@@ -120,8 +136,9 @@ SELECT 1 + abs(random()) % 1000,
        'Note ' || i, substr(text, 1 + abs(random()) % 400, 500), 0, 0, 2000, 2000
 FROM n, words;
 COMMIT;
+PRAGMA wal_checkpoint(TRUNCATE);
 SQL
-}
+} >/dev/null
 
 # Figures by "CASE FIGURE", each a list of one value a round.
 declare -A results
@@ -131,9 +148,41 @@ record() { results["$1 $2"]+=" $3"; }
 # part (heap and the like, the program's own; the rest is mapped files, mostly shared
 # libraries, KiB).
 record_process() {
+    local part kib
     record "$1" cpu "$(awk -v tick="$(getconf CLK_TCK)" '{print ($14 + $15) * 1000 / tick}' "/proc/$2/stat")"
     record "$1" rss "$(awk '/^VmRSS:/ {print $2}' "/proc/$2/status")"
     record "$1" anon "$(awk '/^RssAnon:/ {print $2}' "/proc/$2/status")"
+    while read -r part kib; do
+        record "$1" "map-$part" "$kib"
+    done < <(memory_parts "$2")
+    # Resident KiB by file, the last round's.
+    awk '/^[0-9a-f]+-[0-9a-f]+ / {path = (NF >= 6) ? $6 : "[anon]"; sub(/.*\//, "", path)} /^Rss:/ {kib[path] += $2}
+         END {for (p in kib) if (kib[p] > 0) print p, kib[p]}' "/proc/$2/smaps" >"$E2E_WORK/files-$1"
+}
+
+# memory_parts PID: the resident KiB of the process by kind of mapping, one "KIND KIB" line
+# each: Qt's libraries, Qt's plugins, other shared libraries, the program's own file, its heap
+# and other anonymous memory, the database file mapped by SQLite and its shared index (-shm),
+# fonts and their caches, the rest.
+memory_parts() {
+    awk '
+        /^[0-9a-f]+-[0-9a-f]+ / {
+            path = (NF >= 6) ? $6 : ""
+            if (path ~ /\/plugins\//) kind = "qtplugins"
+            else if (path ~ /libQt6/) kind = "qtlibs"
+            else if (path ~ /\.so/) kind = "libs"
+            else if (path ~ /Vedivad\.mdb/) kind = "db"
+            else if (path ~ /font|\.ttf$|\.otf$|\.pcf/) kind = "fonts"
+            else if (path == "" || path ~ /^\[(heap|stack|anon)/) kind = "anon"
+            else if (path ~ /\/(Vedivad|qt-tray|xpad)$/) kind = "program"
+            else kind = "other"
+            next
+        }
+        /^Rss:/ { kib[kind] += $2 }
+        END {
+            n = split("qtlibs qtplugins libs program anon db fonts other", kinds, " ")
+            for (i = 1; i <= n; i++) print kinds[i], kib[kinds[i]] + 0
+        }' "/proc/$1/smaps"
 }
 
 # One start of Vedivad over a copy of the database $2, recorded as case $1.
@@ -166,24 +215,32 @@ measure_vedivad() {
 # One start of xpad in a fresh home with a prepared configuration (no new pad, no first-run
 # help window, the tray icon on), recorded as case $1.
 measure_xpad() {
-    local t0 t3 home=$E2E_WORK/xpad-home
+    local home=$E2E_WORK/xpad-home
     rm -rf "$home"
     mkdir -p "$home/.config/xpad"
     printf '%s\n' 'tray_enabled 1' 'autostart_new_pad 0' 'autostart_display_pads 2' \
         'autostart_wait_systray 1' >"$home/.config/xpad/default-style"
+    measure_other "$1" xpad env HOME="$home" XDG_CONFIG_HOME="$home/.config" xpad --no-new
+}
+
+# measure_other CASE CLASS COMMAND...: one start of a program other than Vedivad that shows
+# only its tray icon (its windows of class CLASS), recorded as case CASE.
+measure_other() {
+    local t0 t3 case=$1 class=$2
+    shift 2
     sync
     stamp t0
-    (cd / && HOME=$home XDG_CONFIG_HOME=$home/.config exec xpad --no-new >"$E2E_WORK/xpad.log" 2>&1) &
-    XPAD_PID=$!
-    poll_until t3 tray_icon_of xpad
-    settled t3 "$XPAD_PID"
+    (cd / && exec "$@" >"$E2E_WORK/$class.log" 2>&1) &
+    OTHER_PID=$!
+    poll_until t3 tray_icon_of "$class"
+    settled t3 "$OTHER_PID"
     sleep "$idle_seconds"
-    kill -0 "$XPAD_PID" 2>/dev/null || fail "xpad ended while idle"
-    viewable_windows xpad | awk '$1 > 48 {exit 1}' || fail "xpad showed a window besides its icon"
-    record "$1" own $(( (t3 - t0) / 1000 ))
-    record "$1" wall $(( (t3 - t0) / 1000 ))
-    record_process "$1" "$XPAD_PID"
-    stop_xpad
+    kill -0 "$OTHER_PID" 2>/dev/null || fail "$class ended while idle"
+    viewable_windows "$class" | awk '$1 > 48 {exit 1}' || fail "$class showed a window besides its icon"
+    record "$case" own $(( (t3 - t0) / 1000 ))
+    record "$case" wall $(( (t3 - t0) / 1000 ))
+    record_process "$case" "$OTHER_PID"
+    stop_other
 }
 
 median() { printf '%s\n' $1 | sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2)}'; }
@@ -192,41 +249,68 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 mib() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
 
 start_desktop
-# No session bus for either program: both use the XEmbed tray protocol that trayer speaks,
-# and neither tries to start a bus of its own.
+# No session bus for any program: all use the XEmbed tray protocol that trayer speaks, and
+# none tries to start a bus of its own.
 export DBUS_SESSION_BUS_ADDRESS=disabled:
 install_program
 cp "$E2E_DB" "$E2E_WORK/empty.mdb"
-log "generating 1,000 categories and 100,000 notes"
-generate_large "$E2E_WORK/large.mdb"
+generate "$data_dir/notes-100000.mdb" 100000
+generate "$data_dir/notes-1000000.mdb" 1000000
 
 # A start of each first, not counted: the first GTK program on a display also loads the GL
 # libraries to choose its visuals and leaves the choice on the root window for the next
 # ones, as on a desktop where other programs have run; and the files come into the cache.
-measure_vedivad warm-up "$E2E_WORK/large.mdb"
+cases="empty xpad qt-tray large huge"
+measure_vedivad warm-up "$data_dir/notes-100000.mdb"
 measure_xpad warm-up
 for round in $(seq "$rounds"); do
     measure_vedivad empty "$E2E_WORK/empty.mdb"
     measure_xpad xpad
-    measure_vedivad large "$E2E_WORK/large.mdb"
-    log "round $round:" $(for c in empty xpad large; do
+    measure_other qt-tray qt-tray "$build/bench/qt-tray"
+    measure_vedivad large "$data_dir/notes-100000.mdb"
+    measure_vedivad huge "$data_dir/notes-1000000.mdb"
+    log "round $round:" $(for c in $cases; do
         printf '%s %s ms %s KiB; ' "$c" "${results["$c own"]##* }" "${results["$c rss"]##* }"; done)
 done
 
+label() {
+    case $1 in
+    empty) echo "Vedivad, empty" ;;
+    xpad) echo "xpad (no pads)" ;;
+    qt-tray) echo "Qt tray, minimal" ;;
+    large) echo "Vedivad, 1,000 / 100,000" ;;
+    huge) echo "Vedivad, 1,000 / 1,000,000" ;;
+    esac
+}
 xpad_ms=$(figure xpad own)
+empty_ms=$(figure empty own)
 xpad_kib=$(figure xpad rss)
 xpad_anon=$(figure xpad anon)
-format='%-24s %6s %7s %6s %6s %7s %6s %7s %6s %8s %6s\n'
+format='%-26s %6s %7s %6s %6s %7s %7s %6s %7s %6s %8s %6s\n'
 echo
 echo "Start to icon in the tray, and the process ${idle_seconds} s later: medians of $rounds rounds."
-echo "$(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg); Xvfb + openbox + trayer; database $(( $(stat -c %s "$E2E_WORK/large.mdb") / 1048576 )) MiB."
+echo "$(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg); Xvfb + openbox + trayer; databases $(( $(stat -c %s "$data_dir/notes-100000.mdb") / 1048576 )) and $(( $(stat -c %s "$data_dir/notes-1000000.mdb") / 1048576 )) MiB."
 echo "Vedivad's own time: start to about box, plus OK clicked to icon in the tray and program idle."
-printf "$format" "" "to box" "OK>tray" "own ms" "x xpad" "wall ms" "CPU ms" "RSS MiB" "x xpad" "anon MiB" "x xpad"
-printf "$format" "xpad (no pads)" - - "$xpad_ms" 1.00 "$(figure xpad wall)" "$(figure xpad cpu)" "$(mib "$xpad_kib")" 1.00 "$(mib "$xpad_anon")" 1.00
-for c in empty large; do
-    label=$([[ $c == empty ]] && echo "Vedivad, empty" || echo "Vedivad, 1,000 / 100,000")
-    printf "$format" "$label" "$(figure $c box)" "$(figure $c after)" "$(figure $c own)" "$(ratio "$(figure $c own)" "$xpad_ms")" \
+printf "$format" "" "to box" "OK>tray" "own ms" "x xpad" "x empty" "wall ms" "CPU ms" "RSS MiB" "x xpad" "anon MiB" "x xpad"
+for c in xpad qt-tray empty large huge; do
+    if [[ $c == xpad || $c == qt-tray ]]; then box=- after=- own_empty=-; else
+        box=$(figure $c box) after=$(figure $c after) own_empty=$(ratio "$(figure $c own)" "$empty_ms"); fi
+    printf "$format" "$(label $c)" "$box" "$after" "$(figure $c own)" "$(ratio "$(figure $c own)" "$xpad_ms")" "$own_empty" \
         "$(figure $c wall)" "$(figure $c cpu)" "$(mib "$(figure $c rss)")" "$(ratio "$(figure $c rss)" "$xpad_kib")" \
         "$(mib "$(figure $c anon)")" "$(ratio "$(figure $c anon)" "$xpad_anon")"
 done
-echo "Goals: time under 0.50 x xpad's, resident memory (RSS) under 0.80 x xpad's."
+echo
+echo "Where the resident memory goes (MiB, medians; heap: heap and other anonymous memory; db: the database file and its index mapped by SQLite):"
+parts="qtlibs qtplugins libs program anon db fonts other"
+format='%-26s %7s %7s %7s %7s %7s %7s %7s %7s %7s\n'
+printf "$format" "" "Qt libs" "plugins" "libs" "program" "heap" "db" "fonts" "other" "RSS"
+for c in xpad qt-tray empty large huge; do
+    printf "$format" "$(label $c)" $(for part in $parts; do mib "$(figure $c "map-$part")"; echo; done) "$(mib "$(figure $c rss)")"
+done
+echo
+echo "The files whose resident part differs most between Vedivad over 100,000 notes and the minimal Qt tray program (KiB, last round):"
+join -a1 -a2 -e0 -o 0,1.2,2.2 <(sort "$E2E_WORK/files-qt-tray") <(sort "$E2E_WORK/files-large") |
+    awk '{d = $3 - $2; print (d < 0 ? -d : d), $0}' | sort -rn | head -n 15 |
+    awk '{printf "  %-60s %8s %8s %+8d\n", $2, $3, $4, $4 - $3}'
+echo "  (file, qt-tray, Vedivad, difference; [anon] is the heap and other anonymous memory)"
+echo "Goals: time under 0.50 x xpad's and 1.20 x Vedivad's own empty start; resident memory (RSS) under 0.80 x xpad's when empty, 1.00 x at 100,000 notes."
