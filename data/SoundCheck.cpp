@@ -9,6 +9,7 @@
 #include <QSet>
 #include <chrono>
 #include <malloc.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <sqlite3.h>
@@ -142,6 +143,7 @@ void SoundCheck::require()
 
 void SoundCheck::run()
 {
+    pthread_setname_np(pthread_self(), "file check");
     // Behind the program's own thread when both want the processor: the check is what may wait.
     setpriority(PRIO_PROCESS, gettid(), CheckNiceness);
     {

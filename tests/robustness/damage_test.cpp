@@ -221,6 +221,49 @@ TEST(DamagedDatabase, AWriteWaitsForTheVerdictAndObeysIt)
     }
 }
 
+// Closing the file while its check reads it ends the check (interrupted, its thread joined):
+// the close returns, the file is left as it was with nothing beside it, and the next opening
+// checks the file again before its first write.
+TEST(DamagedDatabase, ClosingEndsACheckUnderWay)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Vedivad.mdb");
+    data::CreateDatabase(path);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        // About 40 MB: long enough to check that a close comes while it runs.
+        EXPECT_EQ(sqlite3_exec(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
+                                   "INSERT INTO tblVedivad (CatID, Title, Body) SELECT i % 50, 'note ' || i, printf('%.1000c', 'x') FROM n",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const QByteArray content = contentOf(path);
+    for (int opening = 0; opening < 3; ++opening) {
+        data::DataControl control;
+        control.setConnectionString(connectionStringFor(dir.path()));
+        control.setRecordSource("SELECT * FROM [tblCat]");
+        control.Refresh();
+    }
+    EXPECT_TRUE(contentOf(path) == content);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Vedivad.mdb"});
+
+    HeldChecks held;
+    data::DataControl control;
+    control.setConnectionString(connectionStringFor(dir.path()));
+    control.setRecordSource("SELECT * FROM [tblCat]");
+    control.Refresh();
+    std::atomic<bool> written = false;
+    std::thread writer([&] {
+        written = errorOf([&] { addNote(control); }).isEmpty();
+    });
+    EXPECT_TRUE(QTest::qWaitFor([] { return data::testing::writesWaiting() == 1; }, 10000)) << "a check cancelled is no verdict";
+    data::testing::holdChecks(false);
+    writer.join();
+    EXPECT_TRUE(written) << "stored once the new check found the file sound";
+}
+
 // A file found sound is not checked again by the same process: with checks held, a write to
 // a file checked before goes through at once.
 TEST(DamagedDatabase, AFileFoundSoundIsCheckedOncePerProcess)
