@@ -1,6 +1,7 @@
 #include "about/frmLogo.h"
 #include "app/frmVedivad.h"
 #include "app/modVedivad.h"
+#include "data/DataControl.h"
 #include "data/Files.h"
 #include "notes/frmJotlet.h"
 #include "platform/forms/App.h"
@@ -12,6 +13,8 @@ namespace modVedivad {
 namespace {
 
 constexpr qint64 ReservedBytes = 1 << 20;
+// How long the session's end waits for the user-interface thread before cutting its work short.
+constexpr int SessionEndWaitMs = 200;
 
 QString ConnectionString()
 {
@@ -56,6 +59,8 @@ void Main()
     LoadCategoryMenu();
     form.Show();
     shell::onSessionEnd([] { EndProgram(0); });
+    // A long search holds the user-interface thread: the session's end cuts it short.
+    shell::onSessionEndWhileBusy(data::InterruptAll, SessionEndWaitMs);
     shell::onInstanceRequest(ShowMenu);
 }
 

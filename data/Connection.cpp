@@ -1,5 +1,6 @@
 #include "data/Connection.h"
 
+#include "data/DataControl.h"
 #include "data/DataError.h"
 #include "data/JetLike.h"
 #include "data/Schema.h"
@@ -9,12 +10,27 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <sqlite3.h>
 #include <unistd.h>
 
 namespace data {
 
 namespace {
+
+// The connections open in this process, for InterruptAll from any thread. Never destroyed:
+// a connection may close after every static of this file at exit.
+struct OpenHandles {
+    std::mutex lock;
+    std::set<sqlite3*> handles;
+};
+
+OpenHandles& openHandles()
+{
+    static auto* open = new OpenHandles;
+    return *open;
+}
 
 constexpr int BusyTimeoutSeconds = Connection::BusyTimeoutSeconds;
 constexpr qsizetype MaxCachedStatements = 64;
@@ -114,6 +130,8 @@ Connection::Connection(const QString& path) : m_path(path)
         // for the inner pages of the tables and indexes is enough.
         executeSimple("PRAGMA cache_size=-256", QStringLiteral("Could not open the database"));
         ++openConnections()[m_file];
+        std::lock_guard held(openHandles().lock);
+        openHandles().handles.insert(m_db);
     } catch (...) {
         for (sqlite3_stmt* statement : std::as_const(m_statements))
             sqlite3_finalize(statement);
@@ -125,6 +143,10 @@ Connection::Connection(const QString& path) : m_path(path)
 
 Connection::~Connection()
 {
+    {
+        std::lock_guard held(openHandles().lock);
+        openHandles().handles.erase(m_db);
+    }
     for (sqlite3_stmt* statement : std::as_const(m_statements))
         sqlite3_finalize(statement);
     const bool last = --openConnections()[m_file] == 0;
@@ -146,6 +168,13 @@ Connection::~Connection()
             sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     }
     sqlite3_close_v2(m_db);
+}
+
+void InterruptAll()
+{
+    std::lock_guard held(openHandles().lock);
+    for (sqlite3* db : openHandles().handles)
+        sqlite3_interrupt(db);
 }
 
 QString Connection::damaged(const QString& path, const QString& detail)

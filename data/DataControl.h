@@ -50,4 +50,8 @@ private:
     Recordset m_recordset;
 };
 
+// Cuts short the statement that any connection of this process is running: it fails with a
+// DataError. Safe from any thread; a connection that runs nothing is not affected.
+void InterruptAll();
+
 } // namespace data

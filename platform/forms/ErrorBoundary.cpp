@@ -3,11 +3,14 @@
 #include "platform/forms/MsgBox.h"
 #include "platform/forms/TestingPrivate.h"
 
+#include <atomic>
 #include <exception>
 #include <utility>
 
 namespace forms {
 namespace {
+
+std::atomic<bool> quietErrors = false;
 
 std::function<void()>& beforeEndOnError()
 {
@@ -33,6 +36,16 @@ std::function<void()>& beforeEndOnError()
 
 } // namespace
 
+void quietErrorsFromNow()
+{
+    quietErrors = true;
+}
+
+void testing::detail::showErrorsAgain()
+{
+    quietErrors = false;
+}
+
 void onEndOnError(std::function<void()> handler)
 {
     beforeEndOnError() = std::move(handler);
@@ -46,9 +59,11 @@ void guard(const std::function<void()>& handler)
         } catch (const testing::ProgramEnded&) {
             throw;
         } catch (const std::exception& e) {
-            report(QString::fromUtf8(e.what()));
+            if (!quietErrors)
+                report(QString::fromUtf8(e.what()));
         } catch (...) {
-            report(QStringLiteral("Unexpected error"));
+            if (!quietErrors)
+                report(QStringLiteral("Unexpected error"));
         }
     } catch (const testing::ProgramEnded&) {
         // Only under testing: the program would have ended here.

@@ -14,6 +14,11 @@ void guard(const std::function<void()>& handler);
 // chance to keep what it holds. One handler; an empty one removes it.
 void onEndOnError(std::function<void()> handler);
 
+// From now on (the program is ending) an error that reaches the boundary is not shown and
+// does not end the program on its own: nobody may be there to answer a box, and the end
+// already on its way saves what there is to save. Safe to call from any thread.
+void quietErrorsFromNow();
+
 // VB's On Error Resume Next for one statement: an error of the statement is ignored.
 inline void ResumeNext(const std::function<void()>& statement)
 {

@@ -19,11 +19,15 @@
 #include <QTimer>
 #include <QWidget>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 
 namespace shell {
@@ -231,16 +235,56 @@ bool deleteIcon(const NOTIFYICONDATA& data)
 }
 
 // Signals reach the UI thread through a pipe: the handler only writes one byte saying which.
+// A session's end also goes down a second pipe, to the thread that watches for a busy UI.
 constexpr char kSessionEndByte = 1;
 constexpr char kInstanceRequestByte = 2;
 int signalPipe[2] = {-1, -1};
+int busyPipe[2] = {-1, -1};
 
 void signalled(int signal)
 {
     const int savedErrno = errno;
     const char byte = signal == SIGUSR1 ? kInstanceRequestByte : kSessionEndByte;
     [[maybe_unused]] ssize_t written = ::write(signalPipe[1], &byte, 1);
+    if (byte == kSessionEndByte && busyPipe[1] >= 0)
+        written = ::write(busyPipe[1], &byte, 1);
     errno = savedErrno;
+}
+
+// What the UI thread and the busy watcher share. The watcher runs its handler holding the
+// lock, so the UI thread begins the end either before the handler or after it, never during.
+struct BusyWatch {
+    std::mutex lock;
+    std::condition_variable endBegun;
+    bool begun = false;
+    std::function<void()> handler;
+    int afterMs = 0;
+};
+
+BusyWatch& busyWatch()
+{
+    static auto* watch = new BusyWatch;   // the watcher thread outlives every static
+    return *watch;
+}
+
+void watchBusy()
+{
+    for (;;) {
+        char byte;
+        const ssize_t count = ::read(busyPipe[0], &byte, 1);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count != 1)
+            return;
+        BusyWatch& watch = busyWatch();
+        std::unique_lock held(watch.lock);
+        if (!watch.handler || watch.begun)
+            continue;
+        if (watch.endBegun.wait_for(held, std::chrono::milliseconds(watch.afterMs), [&] { return watch.begun; }))
+            continue;
+        forms::quietErrorsFromNow();
+        watch.handler();
+    }
 }
 
 void endSession()
@@ -248,6 +292,12 @@ void endSession()
     State& s = state();
     if (s.sessionEnded || !s.sessionEnd)
         return;
+    {
+        BusyWatch& watch = busyWatch();
+        std::lock_guard held(watch.lock);
+        watch.begun = true;
+    }
+    busyWatch().endBegun.notify_all();
     s.sessionEnded = true;
     forms::guard(s.sessionEnd);
 }
@@ -394,6 +444,29 @@ void onSessionEnd(std::function<void()> handler)
 {
     state().sessionEnd = std::move(handler);
     state().sessionEnded = false;
+    {
+        BusyWatch& watch = busyWatch();
+        std::lock_guard held(watch.lock);
+        watch.begun = false;
+    }
+    watchSessionEnd();
+}
+
+void onSessionEndWhileBusy(std::function<void()> handler, int afterMs)
+{
+    {
+        BusyWatch& watch = busyWatch();
+        std::lock_guard held(watch.lock);
+        watch.handler = std::move(handler);
+        watch.afterMs = afterMs;
+    }
+    static const bool started = [] {
+        if (::pipe2(busyPipe, O_CLOEXEC) != 0)
+            return false;
+        std::thread(watchBusy).detach();
+        return true;
+    }();
+    (void)started;
     watchSessionEnd();
 }
 
@@ -491,6 +564,12 @@ void reset()
     s.lastAdded = nullptr;
     s.sessionEnd = nullptr;
     s.sessionEnded = false;
+    {
+        BusyWatch& watch = busyWatch();
+        std::lock_guard held(watch.lock);
+        watch.handler = nullptr;
+        watch.begun = false;
+    }
     s.instanceRequest = nullptr;
 }
 

@@ -64,6 +64,12 @@ int32_t GetDesktopWindow();
 // Session end (SIGTERM, SIGHUP, SIGINT, SIGQUIT, the session manager's end of session): the
 // handler runs once, on the user-interface thread.
 void onSessionEnd(std::function<void()> handler);
+// The session's end reaches the user-interface thread only once that thread is free. If it
+// has not begun the end afterMs after the signal (it is busy with a long search, say), the
+// handler runs on a thread of its own to cut that work short: it must be safe from any
+// thread. From then on errors are quiet (forms::quietErrorsFromNow): the work cut short ends
+// without a box, and the session's end follows.
+void onSessionEndWhileBusy(std::function<void()> handler, int afterMs);
 
 // Claims the right to run over the database whose lock file is lockPath (a file beside the
 // database). True: this process is the only one; it holds the lock until it ends (a

@@ -1,4 +1,5 @@
 #include "platform/forms/App.h"
+#include "platform/forms/ErrorBoundary.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/Testing.h"
 #include "platform/shell/Shell.h"
@@ -7,12 +8,14 @@
 #include "tests/support/TestPlatform.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -20,6 +23,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace shell;
@@ -206,6 +210,34 @@ TEST_F(ShellTest, ShellExecuteHandsTheTargetToXdgOpenAsOneArgument)
     shell::testing::recordShellCalls(true);
     qputenv("PATH", path);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("x"))));
+}
+
+// The user-interface thread is busy (a long search): the session's end cannot reach it, so
+// the work is cut short from the watching thread; what is cut short then ends without a box,
+// and the session's end follows once the thread is free.
+TEST_F(ShellTest, ASessionEndThatFindsTheInterfaceBusyCutsItsWorkShort)
+{
+    std::atomic<bool> cut = false;
+    std::thread::id cutOn;
+    int ends = 0;
+    onSessionEnd([&] { ++ends; });
+    onSessionEndWhileBusy([&] {
+        cutOn = std::this_thread::get_id();
+        cut = true;
+    }, 50);
+    std::raise(SIGTERM);
+    QElapsedTimer busy;   // no event is processed here, as in a long statement
+    busy.start();
+    while (!cut && busy.elapsed() < 10000) {
+    }
+    ASSERT_TRUE(cut);
+    EXPECT_NE(cutOn, std::this_thread::get_id());
+    EXPECT_EQ(ends, 0);
+
+    forms::guard([] { throw std::runtime_error("interrupted"); });   // the work cut short
+    EXPECT_TRUE(forms::testing::guardedErrors().empty());
+    EXPECT_EQ(forms::testing::programEnds(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ends == 1; }, 2000));
 }
 
 TEST_F(ShellTest, SessionEndRunsTheHandlerOnceOnTheUserInterfaceThread)

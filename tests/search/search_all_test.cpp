@@ -1,14 +1,22 @@
 #include "app/frmVedivad.h"
+#include "platform/forms/ErrorBoundary.h"
 #include "notes/frmJotlet.h"
 #include "search/frmSearch.h"
 #include "tests/support/PrintQString.h"
 #include "tests/support/ProgramTest.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <unistd.h>
 
 using testsupport::NoteRow;
 using testsupport::ProgramTest;
@@ -187,6 +195,57 @@ TEST_F(SearchAllTest, TheTitleTakes255CharactersAndKeysNeitherConfirmNorCancel)
         dlg.imgCancel.Click();
     });
     EXPECT_FALSE(dialog->IsLoaded());
+}
+
+// The session ends while a long search holds the program (a pasted page in the body box over
+// many notes): the search is cut short without a box, every open note is saved, and the
+// program ends, instead of ending only once the search is done.
+TEST_F(SearchAllTest, SessionEndCutsALongSearchShortAndSavesEveryNote)
+{
+    const qint64 home = db.addCategory("Home");
+    const qint64 work = db.addCategory("Work");
+    const qint64 typedId = db.addNote(NoteRow{home, "typed", "old"});
+    const qint64 first = db.addNote(NoteRow{work, "note", "nothing that any word of the search matches"});
+    db.exec(QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                    "INSERT INTO tblVedivad (CatID, DateID, Title, Body, WindowTop, WindowLeft, WindowHeight, WindowWidth) "
+                    "SELECT CatID, DateID, Title || i, Body, WindowTop, WindowLeft, WindowHeight, WindowWidth "
+                    "FROM tblVedivad, n WHERE UniqueID = %1").arg(first));
+    db.addNote(NoteRow{work, "match", "the last word999"});   // found only by a search that ends
+    startProgram();
+    openCategory(0);
+    ASSERT_EQ(openTitles(), QStringList({"typed"}));
+    modVedivad::NoteWindows.at(0)->txtBody.setText("old and new");
+    QStringList words;
+    for (int i = 0; i < 1000; ++i)
+        words << QString("word%1").arg(i);
+
+    std::atomic<bool> searching = false;
+    std::thread session([&] {
+        while (!searching) {
+            std::this_thread::yield();
+        }
+        // The dialog has closed; the statement starts at once and runs for seconds.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::kill(::getpid(), SIGTERM);
+    });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    forms::guard([&] {   // as the menu's click comes from Qt
+        searchFromMenu([&](frmSearch& dlg) {
+            dlg.txtBody.setText(words.join(' '));
+            dlg.imgOK.Click();
+            searching = true;
+        });
+    });
+    session.join();
+    EXPECT_TRUE(QTest::qWaitFor([] { return forms::testing::programEnds() == 1; }, 5000));
+    std::printf("the search and the session's end took %lld ms\n", elapsed.elapsed());
+
+    for (const auto& window : modVedivad::NoteWindows)
+        EXPECT_NE(window->Caption(), "match") << "the search was cut short";
+    EXPECT_TRUE(forms::testing::shownMessages().empty()) << "no box at the session's end";
+    EXPECT_TRUE(forms::testing::guardedErrors().empty());
+    EXPECT_EQ(db.scalar(QString("SELECT Body FROM tblVedivad WHERE UniqueID = %1").arg(typedId)).toString(), "old and new");
 }
 
 } // namespace
