@@ -58,13 +58,69 @@ wait_for() {
 # E2E_WM: openbox (the default) with trayer as the tray, or icewm with the tray of its own
 # taskbar. TRAY "none" starts no XEmbed tray (a desktop whose tray speaks D-Bus only).
 start_desktop() {
-    local n=$(( (RANDOM % 400) + 200 )) tray=${1:-xembed}
-    while [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]]; do n=$((n + 1)); done
-    export DISPLAY=:$n
+    free_display
     Xvfb "$DISPLAY" -nolisten tcp -noreset -screen 0 1280x800x24 -dpi 96 >/dev/null 2>&1 &
     E2E_PIDS+=($!)
     wait_for "the X server" xdpyinfo
-    start_window_manager "$tray"
+    start_window_manager "${1:-xembed}"
+    unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+    export QT_QPA_PLATFORM=xcb
+}
+
+# DISPLAY: a display number that no X server uses.
+free_display() {
+    local n=$(( (RANDOM % 400) + 200 ))
+    while [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]]; do n=$((n + 1)); done
+    export DISPLAY=:$n
+}
+
+# start_two_monitor_desktop: start_desktop with two monitors of 1280x1024 side by side, "left"
+# and "right", on one X screen of 2560x1024 at 96 DPI. Xvfb cannot: with +xinerama it stacks its
+# heads at 0,0, and it ignores xrandr --setmonitor. Xorg with its dummy driver runs without a
+# display or input device, and RandR monitors split its screen.
+start_two_monitor_desktop() {
+    free_display
+    mkdir -p "$E2E_WORK/xorg.conf.d"   # for -configdir: none of the machine's own settings
+    cat >"$E2E_WORK/xorg.conf" <<'CONFIG'
+Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "AutoAddGPU" "false"
+    Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+    Identifier "card"
+    Driver "dummy"
+    VideoRam 32768
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5.0 - 1000.0
+    VertRefresh 5.0 - 200.0
+    Modeline "2560x1024" 217.77 2560 2720 2992 3424 1024 1025 1028 1060 -HSync +VSync
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "card"
+    Monitor "monitor"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Virtual 2560 1024
+        Modes "2560x1024"
+    EndSubSection
+EndSection
+CONFIG
+    # On the virtual terminal it was started from (-sharevts): no switch away from a desktop.
+    Xorg "$DISPLAY" -noreset -nolisten tcp -sharevts -novtswitch -dpi 96 -config "$E2E_WORK/xorg.conf" \
+        -configdir "$E2E_WORK/xorg.conf.d" -logfile "$E2E_WORK/xorg.log" >/dev/null 2>&1 &
+    E2E_PIDS+=($!)
+    wait_for "the X server" xdpyinfo
+    local output
+    output=$(xrandr | awk '/ connected/ { print $1; exit }')
+    xrandr --setmonitor left 1280/339x1024/271+0+0 "$output" >/dev/null
+    xrandr --setmonitor right 1280/339x1024/271+1280+0 none >/dev/null
+    [[ $(xrandr --listmonitors | head -n 1) == "Monitors: 2" ]] || fail "xrandr made no two monitors: $(xrandr --listmonitors)"
+    start_window_manager xembed
     unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
     export QT_QPA_PLATFORM=xcb
 }
@@ -201,9 +257,10 @@ click_in() {
 # 2700,5700 twips, 1245 x 345.
 dismiss_about_box() {
     wait_for "the about box" sh -c "xdotool search --onlyvisible --class Vedivad | head -n1 | grep -q ."
-    local box
+    # Under QT_SCALE_FACTOR (a whole number) each pixel of the program is that many on the screen.
+    local box scale=${QT_SCALE_FACTOR:-1}
     box=$(xdotool search --onlyvisible --class Vedivad | head -n 1)
-    click_in "$box" $(( (2700 + 1245 / 2) / TWIPS )) $(( (5700 + 345 / 2) / TWIPS ))
+    click_in "$box" $(( (2700 + 1245 / 2) * scale / TWIPS )) $(( (5700 + 345 / 2) * scale / TWIPS ))
     wait_for "the about box to close" sh -c "! xwininfo -id $box 2>/dev/null | grep -q IsViewable"
 }
 
