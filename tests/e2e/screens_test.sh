@@ -28,6 +28,18 @@ panels() {
                 if ($4) print "bottom", $11, sh - $4, $12 - $11 + 1, $4 }'
     done
 }
+# free_areas NAME: the monitor's free part, "X Y W H", as either of two reckonings has it: the
+# monitor without the bands of the panels on it, and the monitor within the desktop's
+# _NET_WORKAREA (one rectangle for all monitors, so openbox takes a panel's band off each).
+free_areas() {
+    work_area "$1"
+    local mx my mw mh wx wy ww wh
+    read -r mx my mw mh <<<"$(monitor "$1")"
+    read -r wx wy ww wh _ <<<"$(xprop -root _NET_WORKAREA | sed 's/.*= //; s/,//g')"
+    local left=$(( mx > wx ? mx : wx )) top=$(( my > wy ? my : wy ))
+    local right=$(( mx + mw < wx + ww ? mx + mw : wx + ww )) bottom=$(( my + mh < wy + wh ? my + mh : wy + wh ))
+    echo "$left" "$top" $(( right - left )) $(( bottom - top ))
+}
 # work_area NAME: the part of the monitor that the panels on it leave free, "X Y W H".
 work_area() {
     local left top right bottom mw mh edge x y w h
@@ -129,10 +141,15 @@ placements() {
         read -r mx my _ _ <<<"$(monitor "$monitor")"
         x=$(( mx + dx )) y=$(( my + dy ))
         if [[ $rescue != - ]]; then
-            local ax ay aw ah
-            read -r ax ay aw ah <<<"$(work_area "$rescue")"
-            x=$(clamp "$x" "$ax" $(( ax + aw - w )))
-            y=$(clamp "$y" "$ay" $(( ay + ah - h )))
+            # Inside the monitor's free part, moved no further than that needs, by either
+            # reckoning of the free part (the first when the note is in neither).
+            local ax ay aw ah fx fy candidates=()
+            while read -r ax ay aw ah; do
+                fx=$(clamp "$x" "$ax" $(( ax + aw - w ))) fy=$(clamp "$y" "$ay" $(( ay + ah - h )))
+                candidates+=("$fx $fy")
+            done <<<"$(free_areas "$rescue")"
+            read -r x y <<<"${candidates[0]}"
+            near "$ox" "${candidates[1]% *}" && near "$oy" "${candidates[1]#* }" && read -r x y <<<"${candidates[1]}"
             # What the first hiding stores for it: that place, in the program's pixels.
             expected=$(sed "s/^$title|.*/$title|$(( (my + (y - my) / scale) * TWIPS ))|$(( (mx + (x - mx) / scale) * TWIPS ))|$HEIGHT|$WIDTH/" <<<"$expected")
         fi
