@@ -210,6 +210,10 @@ measure_vedivad() {
     kill "$APP_PID"
     wait "$APP_PID" || true
     APP_PID=
+    # The copy goes now, not at the next start: the file system's work of deleting 600 MB
+    # would slow whichever program starts next.
+    rm -f "$E2E_DB" "$E2E_DB-wal" "$E2E_DB-shm"
+    sync
 }
 
 # One start of xpad in a fresh home with a prepared configuration (no new pad, no first-run
