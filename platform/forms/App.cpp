@@ -2,6 +2,7 @@
 #include "platform/forms/ErrorBoundary.h"
 #include "platform/forms/FormGeometry.h"
 #include "platform/forms/TestingPrivate.h"
+#include "platform/forms/X11.h"
 #include "Version.h"
 
 #include <QApplication>
@@ -98,10 +99,22 @@ std::vector<Monitor> Screen::Monitors()
         return {{whole, whole}};
     }
     const TwipsPerPixel scale = TwipsPerPixel::ofScreen();
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    // Qt's xcb platform takes a monitor's free part from the window manager's _NET_WORKAREA
+    // only where there is one monitor (Qt 6.4, QXcbScreen::availableGeometry): with more, it
+    // reports each monitor whole, panels and all. Their free parts are then the panels' struts'.
+    const std::vector<PanelBand> bands = screens.size() > 1 ? x11::panelBands() : std::vector<PanelBand>();
     std::vector<Monitor> monitors;
-    // On X11 Qt takes each monitor's free part from the window manager's _NET_WORKAREA.
-    for (const QScreen* screen : QGuiApplication::screens())
-        monitors.push_back({toTwips(screen->geometry(), scale), toTwips(screen->availableGeometry(), scale)});
+    for (const QScreen* screen : screens) {
+        QRect free = screen->availableGeometry();
+        if (!bands.empty()) {
+            const QRect whole = screen->geometry();
+            const qreal dpr = screen->devicePixelRatio();
+            const QRect onScreen(whole.topLeft(), whole.size() * dpr);
+            free = fromScreenPixels(freePart(onScreen, bands), whole, dpr) & whole;
+        }
+        monitors.push_back({toTwips(screen->geometry(), scale), toTwips(free, scale)});
+    }
     return monitors;
 }
 

@@ -28,6 +28,34 @@ QRectF toTwips(const QRect& pixels, TwipsPerPixel scale)
     return {pixels.x() * scale.x, pixels.y() * scale.y, pixels.width() * scale.x, pixels.height() * scale.y};
 }
 
+QPoint toScreenPixels(QPoint position, const QRect& monitor, qreal scale)
+{
+    const QPoint corner = monitor.topLeft();
+    return corner + (position - corner) * scale;
+}
+
+QRect fromScreenPixels(const QRect& pixels, const QRect& monitor, qreal scale)
+{
+    const QPoint corner = monitor.topLeft();
+    return {corner + (pixels.topLeft() - corner) / scale, pixels.size() / scale};
+}
+
+QRect freePart(const QRect& monitor, const std::vector<PanelBand>& bands)
+{
+    int left = monitor.left(), top = monitor.top(), right = monitor.right() + 1, bottom = monitor.bottom() + 1;
+    for (const auto& [edge, band] : bands) {
+        if (!band.intersects(monitor))
+            continue;
+        switch (edge) {
+        case PanelBand::Left: left = std::max(left, band.right() + 1); break;
+        case PanelBand::Right: right = std::min(right, band.left()); break;
+        case PanelBand::Top: top = std::max(top, band.bottom() + 1); break;
+        case PanelBand::Bottom: bottom = std::min(bottom, band.top()); break;
+        }
+    }
+    return QRect(left, top, std::max(right - left, 0), std::max(bottom - top, 0));
+}
+
 // ---------------------------------------------------------------------------------------
 // FormGeometry
 

@@ -83,6 +83,22 @@ private:
     bool m_placed = true;
 };
 
+// Monitors under a scale (QT_SCALE_FACTOR): Qt keeps each monitor's corner where it is on
+// the screen and scales from there, so the program's pixels and the screen's differ by
+// monitor. Seen with Qt 6.4 at a scale of 2, two monitors of 1280 pixels side by side: the
+// right one is 640 of the program's pixels wide, at 1280,0.
+QPoint toScreenPixels(QPoint position, const QRect& monitor, qreal scale);     // monitor in the program's pixels
+QRect fromScreenPixels(const QRect& pixels, const QRect& monitor, qreal scale);
+
+// A band of the screen that a panel keeps for itself, along one edge (X's struts).
+struct PanelBand {
+    enum Edge { Left, Right, Top, Bottom } edge;
+    QRect band;
+};
+// The part of a monitor that the panels on it leave free: each band that reaches into the
+// monitor cuts back the edge it is on. Monitor and bands in the same pixels.
+QRect freePart(const QRect& monitor, const std::vector<PanelBand>& bands);
+
 // What a reported size or position is, beside the one the stored twips imply.
 enum class Report {
     AsStored,     // nothing to do

@@ -113,6 +113,7 @@ struct Form::Private {
 
     QSize targetSize() const { return geometry.targetSize(TwipsPerPixel::ofScreen()); }
     QPoint targetPosition() const { return geometry.targetPosition(TwipsPerPixel::ofScreen()); }
+    QPoint reportedPosition() const;
     bool targetOnAScreen() const;
     bool fixedSize() const;
     void applyGeometry();

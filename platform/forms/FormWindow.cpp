@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 // The native window of a form: its widget, its flags and showing, the frame the window
@@ -152,11 +153,31 @@ void Form::Private::applyGeometry()
             window->resize(size);
     }
     const QPoint position = targetPosition();
-    if (window->pos() != position || !window->testAttribute(Qt::WA_Moved)) {
+    if (reportedPosition() != position || !window->testAttribute(Qt::WA_Moved)) {
         pendingPositions.add(window->pos(), monotonicMs());
         pendingPositions.add(position, monotonicMs());
         window->move(position);
     }
+}
+
+// The window's position as the program stores it. Under a scale Qt measures a window that
+// spans two monitors from the one under its middle (see toScreenPixels): the stored place,
+// measured from another monitor, is still the stored place. Within one of the program's
+// pixels: seen with Qt 6.4 at a scale of 2, the frame's margins are rounded up to whole pixels
+// of the program, so its corner comes back a screen pixel or two from where it was put.
+QPoint Form::Private::reportedPosition() const
+{
+    const QPoint position = window->pos();
+    const QPoint target = targetPosition();
+    const QWindow* handle = window->windowHandle();
+    const QScreen* measuredFrom = handle ? handle->screen() : nullptr;
+    const QScreen* targetOn = QGuiApplication::screenAt(target);
+    if (position == target || !measuredFrom || !targetOn || measuredFrom == targetOn)
+        return position;
+    const qreal scale = targetOn->devicePixelRatio();
+    const QPoint apart = toScreenPixels(position, measuredFrom->geometry(), measuredFrom->devicePixelRatio())
+                         - toScreenPixels(target, targetOn->geometry(), scale);
+    return std::abs(apart.x()) <= scale && std::abs(apart.y()) <= scale ? target : position;
 }
 
 Qt::WindowFlags Form::Private::windowFlags() const
@@ -258,7 +279,7 @@ void Form::Private::nativeGeometryReported()
     }
     if (state != State::Loaded || !window->isVisible())
         return;
-    const QPoint position = window->pos();
+    const QPoint position = reportedPosition();
     switch (judge(position, targetPosition(), placing, pendingPositions, now)) {
     case Report::AsStored: break;
     case Report::Placement: applyGeometry(); break;

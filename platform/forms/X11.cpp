@@ -123,6 +123,38 @@ void setUtilityType(QWidget* window)
     xcb_flush(c);
 }
 
+std::vector<PanelBand> panelBands()
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return {};
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const int width = screen->width_in_pixels, height = screen->height_in_pixels;
+    const xcb_atom_t partial = atom(c, "_NET_WM_STRUT_PARTIAL"), plain = atom(c, "_NET_WM_STRUT");
+    std::vector<PanelBand> bands;
+    for (const uint32_t window : property32(c, screen->root, atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 4096)) {
+        // left, right, top, bottom; then each band's start and end along its edge
+        std::vector<uint32_t> strut = property32(c, window, partial, XCB_ATOM_CARDINAL, 12);
+        if (strut.size() < 12) {
+            strut = property32(c, window, plain, XCB_ATOM_CARDINAL, 4);
+            if (strut.size() < 4)
+                continue;
+            strut.resize(4);
+            strut.insert(strut.end(), {0, uint32_t(height - 1), 0, uint32_t(height - 1), 0, uint32_t(width - 1), 0, uint32_t(width - 1)});
+        }
+        const auto along = [&](int start, int end) { return int(end) - int(start) + 1; };
+        if (strut[0])
+            bands.push_back({PanelBand::Left, QRect(0, int(strut[4]), int(strut[0]), along(strut[4], strut[5]))});
+        if (strut[1])
+            bands.push_back({PanelBand::Right, QRect(width - int(strut[1]), int(strut[6]), int(strut[1]), along(strut[6], strut[7]))});
+        if (strut[2])
+            bands.push_back({PanelBand::Top, QRect(int(strut[8]), 0, along(strut[8], strut[9]), int(strut[2]))});
+        if (strut[3])
+            bands.push_back({PanelBand::Bottom, QRect(int(strut[10]), height - int(strut[3]), along(strut[10], strut[11]), int(strut[3]))});
+    }
+    return bands;
+}
+
 std::optional<QMargins> requestFrameExtents(Qt::WindowFlags flags, bool fixedSize)
 {
     constexpr int kWaitMs = 200;

@@ -3,6 +3,8 @@
 // What Qt leaves out of the window manager's protocol (EWMH), sent over Qt's own X
 // connection. Nothing happens on a platform other than X11 (offscreen in tests).
 
+#include "platform/forms/FormGeometry.h"
+
 #include <QMargins>
 #include <Qt>
 #include <optional>
@@ -34,5 +36,10 @@ void setUtilityType(QWidget* window);
 // answers. (A form's own native window is not made early for it: seen with Qt 6.4's xcb plugin,
 // a window made before its first move is placed by its inner corner, not the frame's.)
 std::optional<QMargins> requestFrameExtents(Qt::WindowFlags flags, bool fixedSize);
+
+// The bands of the screen that panels keep for themselves: the struts (_NET_WM_STRUT_PARTIAL,
+// else _NET_WM_STRUT) of the windows the window manager manages, in the X screen's pixels.
+// None on another platform.
+std::vector<PanelBand> panelBands();
 
 } // namespace forms::x11

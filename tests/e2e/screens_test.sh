@@ -76,34 +76,12 @@ Below the panel|left|1100|1200|left'
 WIDTH=3000
 HEIGHT=2400
 
-# Faults of the program that these checks show, not mended yet, by the note that shows each. A
-# check that a known fault fails is skipped with a message; the test fails once a known fault
-# shows at no scale, so that its mark goes with it.
-declare -A KNOWN_FAULTS=(
-    ["Below the panel"]="on a desktop of two or more monitors Qt's xcb platform reports each monitor's whole area as its available geometry (it takes _NET_WORKAREA only with one monitor, unless QT_RELY_ON_NET_WORKAREA_ATOM is set), and Screen::Monitors() in platform/forms/App.cpp takes that as the monitor's free part: the note is rescued over the panel and the tray icon (at a scale of 2 openbox moves it off the panel, and that place is stored)"
-    ["Across both"]="at a scale of 2 Qt measures a window whose middle is on the right monitor from that monitor's corner (see NOTES), so hiding a note across both monitors stores another Left for the same place on the screen: the forms runtime (platform/forms) takes Qt's new position of an unmoved window as a move"
-)
-declare -A KNOWN_SEEN=()
-known() {
-    log "SKIPPED, a known fault: $1 $2: ${KNOWN_FAULTS[$1]}"
-    KNOWN_SEEN[$1]=1
-}
-
 # SLACK: how far, in screen pixels, a place or a size on the screen may be from the stored one.
 # Seen at a scale of 2 under openbox: its frame of 1,1,20,5 screen pixels is 1,1,10,3 pixels of
 # the program (Qt rounds the margins up), so the frame's corner lands a screen pixel right of
 # its place and the frame is up to one pixel of the program smaller. What is stored is checked
 # exactly, at every scale.
 near() { (( $1 - $2 <= SLACK && $2 - $1 <= SLACK )); }
-
-# moved_to WINDOW X Y: the window's frame moved to X,Y, as by its user.
-moved_to() {
-    local ox oy
-    xdotool windowmove "$1" "$2" "$3"
-    sleep 0.5
-    read -r ox oy _ _ <<<"$(outer_geometry "$1")"
-    near "$ox" "$2" && near "$oy" "$3"
-}
 
 # Every note's stored place and size: "TITLE|TOP|LEFT|HEIGHT|WIDTH" lines, in twips.
 all_geometry() { sql "SELECT Title, WindowTop, WindowLeft, WindowHeight, WindowWidth FROM tblVedivad ORDER BY UniqueID"; }
@@ -131,7 +109,7 @@ placements() {
     start_program
     dismiss_about_box
     choose vedivad 2
-    local w=$(( WIDTH * scale / TWIPS )) h=$(( HEIGHT * scale / TWIPS )) expected=$stored moved=
+    local w=$(( WIDTH * scale / TWIPS )) h=$(( HEIGHT * scale / TWIPS )) expected=$stored
     while IFS='|' read -r title monitor dx dy rescue; do
         wait_for "the note $title $what" window_named "^$title\$"
         local id x y ox oy ow oh
@@ -153,17 +131,7 @@ placements() {
             # What the first hiding stores for it: that place, in the program's pixels.
             expected=$(sed "s/^$title|.*/$title|$(( (my + (y - my) / scale) * TWIPS ))|$(( (mx + (x - mx) / scale) * TWIPS ))|$HEIGHT|$WIDTH/" <<<"$expected")
         fi
-        if near "$ox" "$x" && near "$oy" "$y"; then
-            continue
-        elif [[ $title == "Below the panel" ]] && near "$ox" "$x" && (( oy > y )); then
-            known "$title" "$what opened at $ox,$oy over the panel, not at $x,$y"
-            moved=$title
-            # It covers the tray icon: moved off it, as its user would, so that the menu can be
-            # opened; the place the move stores is the user's, not checked.
-            wait_for "$title to be moved off the panel" moved_to "$id" "$x" "$y"
-        else
-            fail "$title $what opened at $ox,$oy, not $x,$y"
-        fi
+        near "$ox" "$x" && near "$oy" "$y" || fail "$title $what opened at $ox,$oy, not $x,$y"
     done <<<"$NOTES"
     wait_for "the note Odd twips $what" window_named "^Odd twips\$"
     log "$what the notes opened where stored, on both monitors, and those on no monitor inside the free part of the nearest"
@@ -177,22 +145,7 @@ placements() {
     while IFS='|' read -r title monitor dx dy rescue; do
         local want got
         want=$(stored_of "$title" "$expected") got=$(stored_of "$title" "$first")
-        [[ $got == "$want" ]] && continue
-        # The same place on the screen, measured from the right monitor's corner.
-        local screen_x across
-        read -r mx _ _ _ <<<"$(monitor "$monitor")"
-        screen_x=$(( mx + dx ))
-        read -r mx _ _ _ <<<"$(monitor right)"
-        across="${want%|*|*|*}|$(( (mx + (screen_x - mx) / scale) * TWIPS ))|$HEIGHT|$WIDTH"
-        if [[ $title == "$moved" ]]; then
-            continue   # moved by its user above: the place is theirs
-        elif [[ $title == "Below the panel" ]]; then
-            known "$title" "$what was stored as $got, not $want"
-        elif [[ $title == "Across both" && $got == "$across" ]]; then
-            known "$title" "$what was stored as $got, not $want"
-        else
-            fail "the first hiding $what stored $got, not $want"
-        fi
+        [[ $got == "$want" ]] || fail "the first hiding $what stored $got for $title, not $want"
     done <<<"$NOTES"
     [[ $(stored_of "Odd twips" "$first") == "$(stored_of "Odd twips" "$stored")" ]] \
         || fail "the first hiding $what stored $(stored_of "Odd twips" "$first"), not $(stored_of "Odd twips" "$stored")"
@@ -212,8 +165,4 @@ placements() {
 
 placements 1
 placements 2
-for title in "${!KNOWN_FAULTS[@]}"; do
-    [[ -n ${KNOWN_SEEN[$title]:-} ]] || fail "the known fault that $title showed is gone: remove its mark"
-done
-log "the checks that known faults fail were skipped (SKIPPED above)"
 pass

@@ -132,6 +132,47 @@ INSTANTIATE_TEST_SUITE_P(
         Judged{"the size before the request", {100, 100}, false, Report::Stale, true},
         Judged{"the user's", {310, 180}, false, Report::User, false}));
 
+// Two monitors of 1280 by 1024 side by side, and the panels' bands on them.
+struct FreePart {
+    const char* what;
+    std::vector<PanelBand> bands;
+    QRect left, right;
+};
+
+void PrintTo(const FreePart& part, std::ostream* os)
+{
+    *os << part.what;
+}
+
+class FreeParts : public ::testing::TestWithParam<FreePart> {};
+
+TEST_P(FreeParts, AreWhatThePanelsOnEachMonitorLeave)
+{
+    EXPECT_EQ(freePart(QRect(0, 0, 1280, 1024), GetParam().bands), GetParam().left);
+    EXPECT_EQ(freePart(QRect(1280, 0, 1280, 1024), GetParam().bands), GetParam().right);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TwoMonitors, FreeParts,
+    ::testing::Values(
+        FreePart{"no panel", {}, QRect(0, 0, 1280, 1024), QRect(1280, 0, 1280, 1024)},
+        FreePart{"a bottom panel on the left monitor", {{PanelBand::Bottom, QRect(0, 1000, 1280, 24)}},
+                 QRect(0, 0, 1280, 1000), QRect(1280, 0, 1280, 1024)},
+        FreePart{"a top panel across both", {{PanelBand::Top, QRect(0, 0, 2560, 30)}},
+                 QRect(0, 30, 1280, 994), QRect(1280, 30, 1280, 994)},
+        FreePart{"a dock at each outer edge",
+                 {{PanelBand::Left, QRect(0, 0, 48, 1024)}, {PanelBand::Right, QRect(2500, 100, 60, 800)}},
+                 QRect(48, 0, 1232, 1024), QRect(1280, 0, 1220, 1024)}));
+
+TEST(ScreenPixels, KeepEachMonitorsCornerAndScaleFromThere)
+{
+    const QRect right(1280, 0, 640, 512);   // the right monitor at a scale of 2, in the program's pixels
+    EXPECT_EQ(toScreenPixels(QPoint(1240, 100), right, 2.0), QPoint(1200, 200)) << "left of its corner";
+    EXPECT_EQ(toScreenPixels(QPoint(600, 100), QRect(0, 0, 640, 512), 2.0), QPoint(1200, 200)) << "the same place";
+    EXPECT_EQ(fromScreenPixels(QRect(1280, 0, 1280, 1000), right, 2.0), QRect(1280, 0, 640, 500));
+    EXPECT_EQ(toScreenPixels(QPoint(-7, 9), QRect(0, 0, 1280, 1024), 1.0), QPoint(-7, 9));
+}
+
 // What the window system reports after a show, and whether it is the window manager's placement
 // (which the runtime answers with the program's place) or not (the user's, which it keeps).
 struct PlacementReport {
