@@ -104,12 +104,6 @@ SoundCheck::~SoundCheck()
         registry.checks.remove(m_file);
 }
 
-bool SoundCheck::decided()
-{
-    std::lock_guard lock(m_mutex);
-    return m_state != State::Running;
-}
-
 bool SoundCheck::sound()
 {
     std::lock_guard lock(m_mutex);
@@ -127,7 +121,7 @@ void SoundCheck::require()
     std::unique_lock lock(m_mutex);
     if (m_state == State::Failed) {
         // The file could not be read through (a lock held too long, a read error): again.
-        // The thread has published its verdict and touches nothing of this object any more.
+        // The thread has published its verdict; all it has left to do is to notify.
         m_thread.join();
         m_state = State::Running;
         m_thread = std::thread(&SoundCheck::run, this);

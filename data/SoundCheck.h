@@ -33,9 +33,7 @@ public:
     // damaged, or when it could not be checked (the check is tried again at the next call).
     void require();
 
-    // Without waiting: a verdict is in (require() returns or throws at once); the file was
-    // found sound; the file was found damaged.
-    bool decided();
+    // Without waiting: the file was found sound; the file was found damaged.
     bool sound();
     bool damaged();
 
