@@ -4,6 +4,7 @@
 // through with plain sqlite3 calls, on the same file in the same run.
 
 #include "bench/BenchDatabase.h"
+#include "tests/support/ConnectionString.h"
 #include "data/DataControl.h"
 #include "data/JetDate.h"
 
@@ -90,7 +91,7 @@ int main()
                 QFileInfo(path).size() / 1e6);
 
     data::DataControl adoControl, cntControl;
-    const QString connection = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + dir.path() + "\\Vedivad.mdb;Persist Security Info=False";
+    const QString connection = testsupport::connectionStringFor(dir.path());
     adoControl.setConnectionString(connection);
     cntControl.setConnectionString(connection);
     Plain plain(path);

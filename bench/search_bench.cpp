@@ -4,6 +4,7 @@
 // engine's own translation of the same statement on the same file.
 
 #include "bench/BenchDatabase.h"
+#include "tests/support/ConnectionString.h"
 #include "data/DataControl.h"
 #include "data/JetLike.h"
 #include "data/JetSql.h"
@@ -72,7 +73,7 @@ int main()
     std::printf("Generated %d notes: %.1f MB\n", bench::Notes, QFileInfo(path).size() / 1e6);
 
     data::DataControl adoControl;
-    adoControl.setConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + dir.path() + "\\Vedivad.mdb;Persist Security Info=False");
+    adoControl.setConnectionString(testsupport::connectionStringFor(dir.path()));
     const QString statement = modVedivad::BuildSearchStatement(Begin, End, TitleWords, BodyWords).Statement;
     std::printf("Statement: %s\n", qPrintable(statement));
 

@@ -5,7 +5,7 @@
 # Built with clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer in build-fuzz/.
 # The seeds are fuzz/corpus/<target>/; what a run learns stays in build-fuzz/corpus/. An input
 # that crashes, hangs or breaks a property is written to fuzz/corpus/<target>/, where the
-# ordinary tests (fuzz_corpus_test) replay it from then on: commit it with the fix.
+# ordinary tests (fuzz_corpus_tests) replay it from then on: commit it with the fix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh fuzz

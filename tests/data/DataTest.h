@@ -2,6 +2,7 @@
 
 #include "data/DataControl.h"
 #include "data/DataError.h"
+#include "tests/support/ConnectionString.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QVector>

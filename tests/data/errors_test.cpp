@@ -13,10 +13,7 @@ namespace {
 
 using datatest::errorOf;
 
-QString connectionStringFor(const QString& dir)
-{
-    return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + dir + "\\Vedivad.mdb;Persist Security Info=False";
-}
+using testsupport::connectionStringFor;
 
 TEST(DatabaseFile, WhatIsNotAVedivadDatabaseIsNamedAndLeftAlone)
 {

@@ -37,7 +37,7 @@ TEST(Mkdb, MakesADatabaseWithBothTablesAndEveryField)
     EXPECT_EQ(reader.rows("SELECT name FROM made.pragma_index_info('idxVedivadCatID')"), (QVector<QVector<QVariant>>{{"CatID"}}));
 
     data::DataControl control;
-    control.setConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + dir.path() + "\\Vedivad.mdb;Persist Security Info=False");
+    control.setConnectionString(testsupport::connectionStringFor(dir.path()));
     control.setRecordSource("SELECT * FROM [tblCat]");
     control.Refresh();
     EXPECT_TRUE(control.recordset().Eof());
@@ -116,7 +116,7 @@ TEST(Mkdb, TheDatabaseAndItsLogAreForTheOwnerOnlyWhateverTheUmask)
         EXPECT_EQ(modeOf(path), 0600);
 
         data::DataControl control;
-        control.setConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + dir.path() + "\\Vedivad.mdb;Persist Security Info=False");
+        control.setConnectionString(testsupport::connectionStringFor(dir.path()));
         control.setRecordSource("SELECT * FROM [tblCat]");
         control.Refresh();
         control.recordset().AddNew();

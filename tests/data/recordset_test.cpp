@@ -316,7 +316,7 @@ TEST_F(RecordsetTest, AConnectionStringWithADoubledBackslashOrASemicolonInTheFol
     const QString folder = parent.filePath("my;notes");
     ASSERT_TRUE(QDir().mkpath(folder));
     data::CreateDatabase(folder + "/Vedivad.mdb");
-    control.setConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + folder + "\\Vedivad.mdb;Persist Security Info=False");
+    control.setConnectionString(testsupport::connectionStringFor(folder));
     EXPECT_TRUE(uniqueIds(control, "SELECT * FROM [tblCat]").isEmpty());
 
     control.setConnectionString("Provider=Other.Provider;Data Source=" + db.path());
@@ -357,7 +357,7 @@ TEST(DataSourceTest, TheDatabaseInTheProgramsFolderIsFoundWhateverItsNameHolds)
             makeDatabase(separators, "decoy");
 
         data::DataControl control;
-        control.setConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + folder + "\\Vedivad.mdb;Persist Security Info=False");
+        control.setConnectionString(testsupport::connectionStringFor(folder));
         control.setRecordSource("SELECT * FROM [tblCat]");
         control.Refresh();
         ASSERT_FALSE(control.recordset().Eof()) << name.toStdString();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/data/DataTest.h"
+#include "tests/support/ConnectionString.h"
 
 #include "data/DataError.h"
 
@@ -18,11 +19,7 @@ inline QByteArray contentOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The connection string the program builds when it lives in `dir`.
-inline QString connectionStringFor(const QString& dir)
-{
-    return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + dir + "\\Vedivad.mdb;Persist Security Info=False";
-}
+using testsupport::connectionStringFor;
 
 // The first value of a query, on a connection of its own that is closed again at once, so
 // that the test holds no lock on the file between its looks.

@@ -1,4 +1,5 @@
 #include "tests/support/TestDatabase.h"
+#include "tests/support/ConnectionString.h"
 
 #include "data/Schema.h"
 
@@ -42,7 +43,7 @@ QString TestDatabase::path() const { return m_dir.filePath("Vedivad.mdb"); }
 
 QString TestDatabase::connectionString() const
 {
-    return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + dir() + "\\Vedivad.mdb;Persist Security Info=False";
+    return connectionStringFor(dir());
 }
 
 qint64 TestDatabase::addCategory(const QString& name)
