@@ -33,7 +33,7 @@ public:
     {
         check(sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), m_db, "open");
         sqlite3_busy_timeout(m_db, 5000);
-        check(sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr), m_db, "pragma");
+        check(sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA cache_size=-256", nullptr, nullptr, nullptr), m_db, "pragma");
     }
     ~Plain() { sqlite3_close(m_db); }
 

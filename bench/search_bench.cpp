@@ -31,7 +31,7 @@ public:
     PlainSearch(const QString& path, const QString& statement, bool show = true)
     {
         bench::check(sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), m_db, "open");
-        bench::check(sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr), m_db, "pragma");
+        bench::check(sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA cache_size=-256", nullptr, nullptr, nullptr), m_db, "pragma");
         data::RegisterJetLike(m_db);
         const data::JetSelect translated = data::TranslateSelect(statement);
         m_sql = "SELECT * FROM " + data::QuoteIdentifier(translated.table) + " WHERE " + translated.where + " ORDER BY " + data::QuoteIdentifier("UniqueID");
