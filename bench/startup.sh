@@ -45,12 +45,7 @@ stop_other() {
 }
 trap 'stop_other; cleanup' EXIT
 
-# Microseconds since the epoch into the variable named $1, and a pause of $1 seconds: both
-# without starting a process, so that watching costs the machine little.
-stamp() { printf -v "$1" '%s' "${EPOCHREALTIME/./}"; }
-mkfifo "$E2E_WORK/never"
-exec {never_fd}<>"$E2E_WORK/never"
-pause() { read -r -t "$1" -u "$never_fd" _ || true; }
+source "$root/bench/bench_lib.sh"
 
 # The viewable windows of a class, one "WIDTH HEIGHT" line each.
 viewable_windows() {
@@ -64,43 +59,6 @@ viewable_windows() {
 tray_icon_of() { viewable_windows "$1" | awk '$1 <= 48 && $2 <= 48 {found = 1} END {exit !found}'; }
 
 about_box() { xdotool search --onlyvisible --class Vedivad | head -n 1 | grep .; }
-
-# poll_until VARIABLE COMMAND...: runs the command every 20 ms until it succeeds (60 s at
-# most), then stamps the variable.
-poll_until() {
-    local var=$1
-    shift
-    for _ in $(seq 3000); do
-        if "$@" >/dev/null 2>&1; then
-            stamp "$var"
-            return 0
-        fi
-        pause 0.02
-    done
-    fail "timed out waiting for: $*"
-}
-
-# settled VARIABLE PID: waits until the process's main thread has had no CPU time for
-# quiet_us, then puts into the variable the last moment it was seen working (or the moment
-# the watch began, if it did not work at all).
-settled() {
-    local -n last=$1
-    local pid=$2 ran seen=-1 now start
-    stamp start
-    last=$start
-    while :; do
-        read -r ran _ <"/proc/$pid/schedstat" || fail "the process $pid ended"
-        stamp now
-        if [[ $ran != "$seen" ]]; then
-            seen=$ran
-            last=$now
-        elif (( now - last >= quiet_us )); then
-            return 0
-        fi
-        (( now - start < 60000000 )) || fail "the process $pid never went idle"
-        pause 0.005
-    done
-}
 
 # generate PATH NOTES: 1,000 categories and NOTES notes with bodies of about 500 characters,
 # with the sqlite3 tool in one transaction, into a database made by vedivad-mkdb; kept from
@@ -247,9 +205,7 @@ measure_other() {
     stop_other
 }
 
-median() { printf '%s\n' $1 | sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2)}'; }
 figure() { median "${results["$1 $2"]}"; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 mib() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
 
 start_desktop

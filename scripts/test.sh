@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the unit and widget tests, the
-# end-to-end tests (the real program under Xvfb, openbox and trayer), and the unit and
+# end-to-end tests (the real program under Xvfb with openbox and trayer, and under icewm, a
+# StatusNotifierItem tray and two monitors), and the unit and
 # widget tests once more built with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."

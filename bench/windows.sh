@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# 100 note windows opened at once, beside a plain Qt program that opens the same 100
+# stays-on-top tool windows with a text box each (bench/qt_windows.cpp), on one desktop
+# (Xvfb, openbox, trayer), taking turns in each round. Each is timed from the key that opens
+# the windows (Return on the category in Vedivad's menu; Return in the plain program's first
+# window) to the 100th window viewable, and to the program gone idle after it.
+# Prints the medians of the rounds and Vedivad's ratio to the plain program.
+#
+#   bench/windows.sh [ROUNDS]        (5 by default)
+#
+# Builds in Release in build-bench/ (VEDIVAD_BUILD names another build directory) and installs
+# what it needs with scripts/install-deps.sh bench.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+rounds=${1:-5}
+build=${VEDIVAD_BUILD:-$root/build-bench}
+count=100
+quiet_us=300000
+
+"$root/scripts/install-deps.sh" bench
+[[ -f $build/CMakeCache.txt ]] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target vedivad vedivad-mkdb qt-windows >/dev/null
+
+E2E_ARTIFACTS=$build/e2e-artifacts
+source "$root/tests/e2e/lib.sh" "$build/Vedivad" "$build/tools/vedivad-mkdb" windows
+source "$root/bench/bench_lib.sh"
+
+PLAIN_PID=
+stop_plain() {
+    [[ -n $PLAIN_PID ]] || return 0
+    kill "$PLAIN_PID" 2>/dev/null || true
+    wait "$PLAIN_PID" 2>/dev/null || true
+    PLAIN_PID=
+}
+trap 'stop_plain; cleanup' EXIT
+
+# all_viewable: every one of the windows "note 1" ... "note 100" is on the screen.
+all_viewable() { (( $(xdotool search --onlyvisible --name '^note [0-9]+$' 2>/dev/null | wc -l) == count )); }
+
+declare -A results
+record() { results["$1 $2"]+=" $3"; }
+
+# One opening in Vedivad: the category of 100 notes chosen from the tray menu by keys.
+measure_vedivad() {
+    local t0 t1 t2
+    start_program
+    dismiss_about_box
+    open_tray_menu
+    xdotool key v
+    sleep 0.3
+    xdotool key Down Down
+    sleep 0.3
+    stamp t0
+    xdotool key Return
+    poll_until t1 all_viewable
+    t2=$t1
+    settled t2 "$APP_PID"
+    record vedivad shown $(( (t1 - t0) / 1000 ))
+    record vedivad idle $(( (t2 - t0) / 1000 ))
+    kill "$APP_PID"
+    wait "$APP_PID" || true
+    APP_PID=
+}
+
+# One opening in the plain Qt program.
+measure_plain() {
+    local t0 t1 t2 starter
+    "$build/bench/qt-windows" "$count" >"$E2E_WORK/qt-windows.log" 2>&1 &
+    PLAIN_PID=$!
+    wait_for "the plain program's window" window_named '^qt-windows$'
+    starter=$(window_named '^qt-windows$')
+    xdotool windowactivate --sync "$starter"
+    sleep 0.3
+    stamp t0
+    xdotool key --window "$starter" Return
+    poll_until t1 all_viewable
+    t2=$t1
+    settled t2 "$PLAIN_PID"
+    record plain shown $(( (t1 - t0) / 1000 ))
+    record plain idle $(( (t2 - t0) / 1000 ))
+    stop_plain
+}
+
+start_desktop
+export DBUS_SESSION_BUS_ADDRESS=disabled:
+install_program
+work=$(add_category Work)
+for i in $(seq 0 $(( count - 1 ))); do
+    echo "INSERT INTO tblVedivad(CatID, DateID, Title, Body, WindowTop, WindowLeft, WindowHeight, WindowWidth)
+          VALUES($work, '2008-03-01 12:00:00', 'note $(( i + 1 ))', 'the text of note $(( i + 1 ))',
+                 $(( (i / 10) * 60 * TWIPS )), $(( (i % 10) * 100 * TWIPS )), $(( 133 * TWIPS )), $(( 200 * TWIPS )));"
+done | sqlite3 -batch "$E2E_DB"
+
+# One of each first, not counted: the files come into the cache.
+measure_vedivad
+measure_plain
+results=()
+for round in $(seq "$rounds"); do
+    measure_vedivad
+    measure_plain
+    log "round $round: Vedivad ${results["vedivad shown"]##* } ms, plain Qt ${results["plain shown"]##* } ms"
+done
+
+figure() { median "${results["$1 $2"]}"; }
+echo
+echo "$count stays-on-top windows with a text box each, from the key that opens them: medians of $rounds rounds."
+echo "$(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg); Xvfb + openbox + trayer."
+format='%-22s %12s %8s %14s %8s\n'
+printf "$format" "" "all shown ms" "x plain" "and idle ms" "x plain"
+for c in plain vedivad; do
+    label=$([[ $c == plain ]] && echo "plain Qt program" || echo "Vedivad, 100 notes")
+    printf "$format" "$label" "$(figure $c shown)" "$(ratio "$(figure $c shown)" "$(figure plain shown)")" \
+        "$(figure $c idle)" "$(ratio "$(figure $c idle)" "$(figure plain idle)")"
+done
+echo "Goal: Vedivad within 1.00 x the plain Qt program."
