@@ -9,14 +9,10 @@
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
-#include <atomic>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <thread>
-#include <unistd.h>
 
 using testsupport::NoteRow;
 using testsupport::ProgramTest;
@@ -219,25 +215,17 @@ TEST_F(SearchAllTest, SessionEndCutsALongSearchShortAndSavesEveryNote)
     for (int i = 0; i < 1000; ++i)
         words << QString("word%1").arg(i);
 
-    std::atomic<bool> searching = false;
-    std::thread session([&] {
-        while (!searching) {
-            std::this_thread::yield();
-        }
-        // The dialog has closed; the statement starts at once and runs for seconds.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ::kill(::getpid(), SIGTERM);
-    });
     QElapsedTimer elapsed;
     elapsed.start();
     forms::guard([&] {   // as the menu's click comes from Qt
         searchFromMenu([&](frmSearch& dlg) {
             dlg.txtBody.setText(words.join(' '));
+            // The signal comes as OK is pressed: the dialog's loop ends before it reads the
+            // signal, and the search starts at once and would run for seconds.
+            std::raise(SIGTERM);
             dlg.imgOK.Click();
-            searching = true;
         });
     });
-    session.join();
     EXPECT_TRUE(QTest::qWaitFor([] { return forms::testing::programEnds() == 1; }, 5000));
     std::printf("the search and the session's end took %lld ms\n", elapsed.elapsed());
 
