@@ -34,15 +34,19 @@ stop_plain() {
 }
 trap 'stop_plain; cleanup' EXIT
 
-# all_viewable: every one of the windows "note 1" ... "note 100" is on the screen.
-all_viewable() { (( $(xdotool search --onlyvisible --name '^note [0-9]+$' 2>/dev/null | wc -l) == count )); }
+# managed_windows: how many windows the window manager manages (mapped, on the screen). One
+# property of the root window: watching costs the X server next to nothing, where a search of
+# every window's name would slow the very mapping it watches.
+managed_windows() { xprop -root _NET_CLIENT_LIST | tr ',' '\n' | grep -c 0x || true; }
+# all_shown BEFORE: the window manager manages the windows it did before and the new ones.
+all_shown() { (( $(managed_windows) >= $1 + count )); }
 
 declare -A results
 record() { results["$1 $2"]+=" $3"; }
 
 # One opening in Vedivad: the category of 100 notes chosen from the tray menu by keys.
 measure_vedivad() {
-    local t0 t1 t2
+    local t0 t1 t2 before
     start_program
     dismiss_about_box
     open_tray_menu
@@ -50,9 +54,10 @@ measure_vedivad() {
     sleep 0.3
     xdotool key Down Down
     sleep 0.3
+    before=$(managed_windows)
     stamp t0
     xdotool key Return
-    poll_until t1 all_viewable
+    poll_until t1 all_shown "$before"
     t2=$t1
     settled t2 "$APP_PID"
     record vedivad shown $(( (t1 - t0) / 1000 ))
@@ -64,16 +69,17 @@ measure_vedivad() {
 
 # One opening in the plain Qt program.
 measure_plain() {
-    local t0 t1 t2 starter
+    local t0 t1 t2 starter before
     "$build/bench/qt-windows" "$count" >"$E2E_WORK/qt-windows.log" 2>&1 &
     PLAIN_PID=$!
     wait_for "the plain program's window" window_named '^qt-windows$'
     starter=$(window_named '^qt-windows$')
     xdotool windowactivate --sync "$starter"
     sleep 0.3
+    before=$(managed_windows)
     stamp t0
     xdotool key --window "$starter" Return
-    poll_until t1 all_viewable
+    poll_until t1 all_shown "$before"
     t2=$t1
     settled t2 "$PLAIN_PID"
     record plain shown $(( (t1 - t0) / 1000 ))

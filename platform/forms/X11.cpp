@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -20,11 +22,18 @@ xcb_connection_t* connection()
     return x11 ? x11->connection() : nullptr;
 }
 
+// An atom never changes while the connection lasts: each is asked of the X server once, not
+// at every use (a round trip each; showing a note used about ten).
 xcb_atom_t atom(xcb_connection_t* c, const char* name)
 {
+    static auto* known = new std::map<std::string, xcb_atom_t>;   // never destroyed, as the forms
+    if (const auto it = known->find(name); it != known->end())
+        return it->second;
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
     const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
+    if (result != XCB_ATOM_NONE)
+        known->emplace(name, result);
     return result;
 }
 
