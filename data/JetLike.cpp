@@ -1,6 +1,7 @@
 #include "data/JetLike.h"
 
 #include "data/DataError.h"
+#include "data/StoredText.h"
 
 #include <QList>
 #include <algorithm>
@@ -121,6 +122,7 @@ bool LikePattern::Element::accepts(char32_t c) const
 LikePattern::LikePattern(QStringView pattern)
 {
     const QList<uint> chars = pattern.toUcs4();
+    m_beyondAscii = std::any_of(chars.begin(), chars.end(), [](uint c) { return c > 0x7F; });
     for (qsizetype i = 0; i < chars.size(); ++i) {
         const char32_t c = chars[i];
         if (c == '%') {
@@ -284,7 +286,16 @@ void jetLike(sqlite3_context* context, int, sqlite3_value** argv)
     try {
         const LikePattern& pattern = cache.pattern(text);
         const auto* value = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-        sqlite3_result_int(context, pattern.matches(value, sqlite3_value_bytes(argv[0])) ? 1 : 0);
+        const int size = sqlite3_value_bytes(argv[0]);
+        bool matched = pattern.matches(value, size);
+        // A value stored as Latin-1 reads as its letters (see StoredText): a pattern beyond
+        // ASCII finds them there too. Only then, and only where nothing matched: the check
+        // of the bytes is not paid on the usual search.
+        if (!matched && pattern.beyondAscii() && !QByteArrayView(value, size).isValidUtf8()) {
+            const QByteArray utf8 = StoredText(QByteArrayView(value, size)).toUtf8();
+            matched = pattern.matches(utf8.constData(), utf8.size());
+        }
+        sqlite3_result_int(context, matched ? 1 : 0);
     } catch (const DataError& error) {
         sqlite3_result_error(context, error.what(), -1);
     }

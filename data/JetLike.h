@@ -18,6 +18,7 @@ public:
     explicit LikePattern(QStringView pattern);
 
     bool matches(const char* utf8, qsizetype size) const;
+    bool beyondAscii() const { return m_beyondAscii; }   // holds a character beyond ASCII
 
 private:
     struct Element {
@@ -36,6 +37,7 @@ private:
 
     std::vector<Element> m_elements;
     bool m_literals = false;   // only % and plain characters: matched as m_segments
+    bool m_beyondAscii = false;
     bool m_anchoredStart = false, m_anchoredEnd = false;
     std::vector<std::string> m_segments;   // case-folded UTF-8, between the %
 };

@@ -3,6 +3,7 @@
 #include "data/Connection.h"
 #include "data/DataError.h"
 #include "data/JetDate.h"
+#include "data/StoredText.h"
 
 #include <QDateTime>
 #include <cmath>
@@ -36,10 +37,7 @@ QVariant cellValue(const Snapshot& snapshot, const Column& column, const Cell& c
                            .arg(column.name, snapshot.table->name, QString::fromUtf8(bytes, cell.size), snapshot.table->file));
             return *date;
         }
-        // Text converted from older databases may be Latin-1, one byte per character.
-        if (!QByteArrayView(bytes, cell.size).isValidUtf8())
-            return QString::fromLatin1(bytes, cell.size);
-        return QString::fromUtf8(bytes, cell.size);
+        return StoredText(QByteArrayView(bytes, cell.size));
     }
     return QVariant();
 }

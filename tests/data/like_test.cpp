@@ -81,4 +81,21 @@ TEST_F(LikeStatementTest, EmptyPatternMatchesEmptyTextButNotNull)
     EXPECT_EQ(uniqueIds(control, R"(SELECT * FROM [tblVedivad] WHERE ( [Body] LIKE "%ärg%" ) AND ( [Title] LIKE "%BÄ%" ))"), (QVector<qint64>{umlaut}));
 }
 
+// A body converted from an older database holds Latin-1 bytes: what the recordset reads as
+// "Café" is found as such.
+TEST_F(LikeStatementTest, TextStoredAsLatin1IsFoundByItsLetters)
+{
+    const qint64 latin1 = db.addNote({1, "latin1", "x"});
+    const qint64 utf8 = db.addNote({1, "utf8", "Café au lait"});
+    db.exec("UPDATE tblVedivad SET Body = CAST(X'436166E920636F6E76657274' AS TEXT) WHERE UniqueID = " + QString::number(latin1));
+    const auto found = [&](const char* pattern) {
+        return uniqueIds(control, QString(R"(SELECT * FROM [tblVedivad] WHERE ( [Body] LIKE "%1" ))").arg(pattern));
+    };
+    EXPECT_EQ(found("%é%"), (QVector<qint64>{latin1, utf8}));
+    EXPECT_EQ(found("%CAFÉ%"), (QVector<qint64>{latin1, utf8}));
+    EXPECT_EQ(found("caf_ c%"), (QVector<qint64>{latin1}));
+    EXPECT_EQ(found("%convert"), (QVector<qint64>{latin1}));
+    EXPECT_EQ(found("%ü%"), (QVector<qint64>{}));
+}
+
 } // namespace
