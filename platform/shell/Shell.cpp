@@ -278,12 +278,12 @@ void watchBusy()
             return;
         BusyWatch& watch = busyWatch();
         std::unique_lock held(watch.lock);
-        if (!watch.handler || watch.begun)
-            continue;
-        if (watch.endBegun.wait_for(held, std::chrono::milliseconds(watch.afterMs), [&] { return watch.begun; }))
-            continue;
-        forms::quietErrorsFromNow();
-        watch.handler();
+        // Cut short again every afterMs until the UI thread begins the end: the work it goes
+        // on with after a cut, or before the long statement starts, may hold it as long.
+        while (watch.handler && !watch.endBegun.wait_for(held, std::chrono::milliseconds(watch.afterMs), [&] { return watch.begun; })) {
+            forms::quietErrorsFromNow();
+            watch.handler();
+        }
     }
 }
 
