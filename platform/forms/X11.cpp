@@ -137,6 +137,12 @@ std::vector<PanelBand> panelBands()
     xcb_connection_t* c = connection();
     if (!c)
         return {};
+    // Read again at most once a second: an opening asks for every note it shows, and the
+    // bands take a round trip for each window the window manager manages.
+    static auto* last = new std::pair<qint64, std::vector<PanelBand>>(-1, {});
+    const qint64 now = monotonicMs();
+    if (last->first >= 0 && now - last->first < 1000)
+        return last->second;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const int width = screen->width_in_pixels, height = screen->height_in_pixels;
     const xcb_atom_t partial = atom(c, "_NET_WM_STRUT_PARTIAL"), plain = atom(c, "_NET_WM_STRUT");
@@ -161,6 +167,7 @@ std::vector<PanelBand> panelBands()
         if (strut[3])
             bands.push_back({PanelBand::Bottom, QRect(int(strut[10]), height - int(strut[3]), along(strut[10], strut[11]), int(strut[3]))});
     }
+    *last = {now, bands};
     return bands;
 }
 
