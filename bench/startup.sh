@@ -37,13 +37,7 @@ E2E_ARTIFACTS=$build/e2e-artifacts
 source "$root/tests/e2e/lib.sh" "$build/Vedivad" "$build/tools/vedivad-mkdb" startup
 
 OTHER_PID=
-stop_other() {
-    [[ -n $OTHER_PID ]] || return 0
-    kill "$OTHER_PID" 2>/dev/null || true
-    wait "$OTHER_PID" 2>/dev/null || true
-    OTHER_PID=
-}
-trap 'stop_other; cleanup' EXIT
+trap 'stop_process OTHER_PID; cleanup' EXIT
 
 source "$root/bench/bench_lib.sh"
 
@@ -202,7 +196,7 @@ measure_other() {
     record "$case" own $(( (t3 - t0) / 1000 ))
     record "$case" wall $(( (t3 - t0) / 1000 ))
     record_process "$case" "$OTHER_PID"
-    stop_other
+    stop_process OTHER_PID
 }
 
 figure() { median "${results["$1 $2"]}"; }

@@ -26,13 +26,7 @@ source "$root/tests/e2e/lib.sh" "$build/Vedivad" "$build/tools/vedivad-mkdb" win
 source "$root/bench/bench_lib.sh"
 
 PLAIN_PID=
-stop_plain() {
-    [[ -n $PLAIN_PID ]] || return 0
-    kill "$PLAIN_PID" 2>/dev/null || true
-    wait "$PLAIN_PID" 2>/dev/null || true
-    PLAIN_PID=
-}
-trap 'stop_plain; cleanup' EXIT
+trap 'stop_process PLAIN_PID; cleanup' EXIT
 
 # managed_windows: how many windows the window manager manages (mapped, on the screen). One
 # property of the root window: watching costs the X server next to nothing, where a search of
@@ -84,7 +78,7 @@ measure_plain() {
     settled t2 "$PLAIN_PID"
     record plain shown $(( (t1 - t0) / 1000 ))
     record plain idle $(( (t2 - t0) / 1000 ))
-    stop_plain
+    stop_process PLAIN_PID
 }
 
 start_desktop

@@ -10,8 +10,9 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
+#include <map>
 #include <mutex>
-#include <set>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -19,20 +20,20 @@ namespace data {
 
 namespace {
 
-// The connections open in this process, for InterruptAll from any thread. Never destroyed:
-// a connection may close after every static of this file at exit.
-struct OpenHandles {
+// The connections open in this process and the file (its canonical path) of each: the last
+// to close a file leaves it whole on its own, and InterruptAll reaches every one from any
+// thread. Never destroyed: a connection may close after every static of this file at exit.
+struct OpenConnections {
     std::mutex lock;
-    std::set<sqlite3*> handles;
+    std::map<sqlite3*, QString> files;
 };
 
-OpenHandles& openHandles()
+OpenConnections& openConnections()
 {
-    static auto* open = new OpenHandles;
+    static auto* open = new OpenConnections;
     return *open;
 }
 
-constexpr int BusyTimeoutSeconds = Connection::BusyTimeoutSeconds;
 constexpr qsizetype MaxCachedStatements = 64;
 
 // Leaves a cached statement ready for its next use, whatever happened.
@@ -44,14 +45,6 @@ struct ResetOnExit {
         sqlite3_clear_bindings(statement);
     }
 };
-
-// The connections of this process, by file (its canonical path): the last to close a file
-// leaves it whole on its own.
-QHash<QString, int>& openConnections()
-{
-    static QHash<QString, int> open;
-    return open;
-}
 
 // Every save writes the file, and SQLite keeps its write-ahead log beside it: both must be
 // writable for this process, or the first save would fail long after the program started.
@@ -129,9 +122,8 @@ Connection::Connection(const QString& path) : m_path(path)
         // The pages read are in the system's file cache anyway: a small cache of SQLite's own
         // for the inner pages of the tables and indexes is enough.
         executeSimple("PRAGMA cache_size=-256", QStringLiteral("Could not open the database"));
-        ++openConnections()[m_file];
-        std::lock_guard held(openHandles().lock);
-        openHandles().handles.insert(m_db);
+        std::lock_guard held(openConnections().lock);
+        openConnections().files.emplace(m_db, m_file);
     } catch (...) {
         for (sqlite3_stmt* statement : std::as_const(m_statements))
             sqlite3_finalize(statement);
@@ -143,19 +135,20 @@ Connection::Connection(const QString& path) : m_path(path)
 
 Connection::~Connection()
 {
+    bool last;
     {
-        std::lock_guard held(openHandles().lock);
-        openHandles().handles.erase(m_db);
+        OpenConnections& open = openConnections();
+        std::lock_guard held(open.lock);
+        open.files.erase(m_db);
+        last = std::none_of(open.files.begin(), open.files.end(), [this](const auto& entry) { return entry.second == m_file; });
     }
     for (sqlite3_stmt* statement : std::as_const(m_statements))
         sqlite3_finalize(statement);
-    const bool last = --openConnections()[m_file] == 0;
     const bool sound = m_check->sound();
     // The last connection to the file ends a check still under way (and waits for its thread)
     // before it closes: then it is the file's last connection in SQLite's eyes too.
     m_check.reset();
     if (last) {
-        openConnections().remove(m_file);
         // Copied into the file and emptied, the write-ahead log is no longer needed to read the
         // file, and SQLite removes it when no other program has the file open. Should this fail,
         // the log keeps the saves and the next opening reads them.
@@ -172,8 +165,8 @@ Connection::~Connection()
 
 void InterruptAll()
 {
-    std::lock_guard held(openHandles().lock);
-    for (sqlite3* db : openHandles().handles)
+    std::lock_guard held(openConnections().lock);
+    for (const auto& [db, file] : openConnections().files)
         sqlite3_interrupt(db);
 }
 
@@ -325,17 +318,27 @@ QString Connection::noTable(const QString& name) const
     return QStringLiteral("The database file \"%1\" has no table %2: it is not a Vedivad database, or it is damaged. Make a new database with vedivad-mkdb.").arg(m_path, name);
 }
 
-QString Connection::pragma(const char* sql)
+int Connection::firstValue(sqlite3* db, const char* sql, QString& value)
 {
     sqlite3_stmt* statement = nullptr;
-    int rc = sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr);
+    int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_step(statement);
-    const QString result = rc == SQLITE_ROW ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))) : QString();
+    if (rc == SQLITE_ROW) {
+        value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        rc = SQLITE_OK;
+    }
     sqlite3_finalize(statement);
-    if (rc != SQLITE_ROW)
+    return rc;
+}
+
+QString Connection::pragma(const char* sql)
+{
+    QString value;
+    const int rc = firstValue(m_db, sql, value);
+    if (rc != SQLITE_OK)
         fail(rc, QStringLiteral("Could not open the database"));
-    return result;
+    return value;
 }
 
 void Connection::requireSqliteFile()

@@ -30,6 +30,9 @@ public:
     static QString describe(int rc, const QString& detail, const QString& path);
     // The description of a damaged file.
     static QString damaged(const QString& path, const QString& detail);
+    // The first value that sql returns on db, into value; SQLite's result code (SQLITE_OK when
+    // there was a row).
+    static int firstValue(sqlite3* db, const char* sql, QString& value);
 
     explicit Connection(const QString& path);
     ~Connection();

@@ -48,21 +48,6 @@ std::atomic<int> waitingWrites{0};
 
 constexpr int CheckNiceness = 10;
 
-// The first value of a pragma, into `value`; SQLite's result code.
-int pragmaValue(sqlite3* db, const char* sql, QString& value)
-{
-    sqlite3_stmt* statement = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_step(statement);
-    if (rc == SQLITE_ROW) {
-        value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-        rc = SQLITE_OK;
-    }
-    sqlite3_finalize(statement);
-    return rc;
-}
-
 } // namespace
 
 std::shared_ptr<SoundCheck> SoundCheck::of(const QString& file, const QString& path)
@@ -190,9 +175,9 @@ SoundCheck::State SoundCheck::check(QString& message)
         // SQLite's own the inner pages of each tree.
         sqlite3_exec(db, "PRAGMA cache_size=-256", nullptr, nullptr, nullptr);
         // quick_check reads every page of the file.
-        rc = pragmaValue(db, "PRAGMA quick_check(1)", result);
+        rc = Connection::firstValue(db, "PRAGMA quick_check(1)", result);
         if (rc == SQLITE_OK)
-            rc = pragmaValue(db, "PRAGMA page_size", pageSize);
+            rc = Connection::firstValue(db, "PRAGMA page_size", pageSize);
     }
     const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
     {

@@ -162,8 +162,6 @@ void Form::Private::raiseResizeFromSystem()
 Form::Form()
     : d(std::make_unique<Private>(*this))
 {
-    // Forms end the program with End, never by closing the last window.
-    QGuiApplication::setQuitOnLastWindowClosed(false);
     d->window = new FormWindow(*this);
     d->handle = newHandle();
     formsByHandle()[d->handle] = this;

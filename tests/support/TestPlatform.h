@@ -5,6 +5,7 @@
 #include "platform/shell/Testing.h"
 
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QtGlobal>
 
 namespace testsupport {
@@ -18,9 +19,10 @@ inline void chooseOffscreenPlatform()
 }
 
 // After the QApplication: no modal box, popup or modal form ever blocks, and links are
-// recorded instead of opened.
+// recorded instead of opened. As forms::Run sets it up, closing the last window ends nothing.
 inline void enableTestHooks()
 {
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     forms::testing::enable();
     shell::testing::recordShellCalls(true);
 }
