@@ -420,10 +420,18 @@ screen_shows() { [[ $(screen_text "$1") == "$2" ]]; }
 # not be saved and why (REASON, words of it), with the critical icon (which OCR may read as a
 # sign or two before the text).
 unsaved_box() {
-    local message
-    message=$(screen_text "$BOX")
-    [[ $message =~ ^(.{1,3}\ )?This\ note\ could\ not\ be\ saved:\ \"$2\":\ .*"$3" ]] \
-        || fail "$1: the box says: $message"
+    local message matched=
+    # Read again, for up to 3 seconds, while the text does not match: seen once in CI, one
+    # reading of the box took its "is" for "ts".
+    for _ in $(seq 10); do
+        message=$(screen_text "$BOX")
+        if [[ $message =~ ^(.{1,3}\ )?This\ note\ could\ not\ be\ saved:\ \"$2\":\ .*"$3" ]]; then
+            matched=1
+            break
+        fi
+        sleep 0.3
+    done
+    [[ -n $matched ]] || fail "$1: the box says: $message"
     (( $(box_red_pixels "$BOX") > 100 )) || fail "$1: the box shows no critical icon"
 }
 
