@@ -152,9 +152,11 @@ int main()
     const QString bodyOnly = R"(SELECT * FROM [tblVedivad] WHERE ( [Body] LIKE "%größe%" OR [Body] LIKE "%café%" OR [Body] LIKE "%zebra%" ))";
     const QByteArray bodyOnlyPlain = "SELECT * FROM tblVedivad WHERE (Body LIKE '%größe%' OR Body LIKE '%café%' OR Body LIKE '%zebra%')";
     long found = 0, foundPlain = 0;
+    // The rows read as an opening reads them (Eof first), and counted; a count alone reads none.
     const auto runSearch = [&](const QString& sql) {
         adoControl.setRecordSource(sql);
         adoControl.Refresh();
+        adoControl.recordset().Eof();
         return adoControl.recordset().RecordCount();
     };
     figures.push_back({"search: dates, 2 title words, 3 body words",

@@ -358,40 +358,80 @@ void Connection::requireSqliteFile()
         refuse(QStringLiteral("The file \"%1\" is not a Vedivad database (it is not an SQLite database file). Move it away and make a new database with vedivad-mkdb.").arg(m_path));
 }
 
+// Reads need no verdict; but once the file is known to be damaged, the next use of it
+// reports so, rather than the first write only.
+void Connection::reportKnownDamage()
+{
+    if (m_check->damaged())
+        requireSound();
+}
+
 void Connection::requireSound()
 {
     m_check->require();
 }
 
-Snapshot Connection::select(const JetSelect& statement)
+Snapshot Connection::open(const JetSelect& statement)
 {
-    // Reads need no verdict; but once the file is known to be damaged, the next use of it
-    // reports so, rather than the first write only.
-    if (m_check->damaged())
-        requireSound();
-    const auto table = this->table(statement.table);
-    for (const QString& field : statement.fields) {
-        if (table->columnIndex(field) < 0)
-            refuse(QStringLiteral("The field [%1] is not in table %2 of the database file \"%3\".").arg(field, table->name, m_path));
-    }
-    // Only the keys: the rows are fixed here, their values read at first use.
-    const QByteArray key = QuoteIdentifier(table->columns[table->keyColumn].name);
-    QByteArray sql = "SELECT " + key + " FROM " + QuoteIdentifier(table->name);
-    if (!statement.where.isEmpty())
-        sql += " WHERE " + statement.where;
-    // Jet returns rows in the order they were added.
-    sql += " ORDER BY " + key;
-    sqlite3_stmt* prepared = prepare(sql);
-    ResetOnExit reset{prepared};
-    bind(prepared, statement.parameters);
+    reportKnownDamage();
     Snapshot snapshot;
-    snapshot.table = table;
+    snapshot.table = table(statement.table);
+    for (const QString& field : statement.fields) {
+        if (snapshot.table->columnIndex(field) < 0)
+            refuse(QStringLiteral("The field [%1] is not in table %2 of the database file \"%3\".").arg(field, snapshot.table->name, m_path));
+    }
+    prepare(keysSql(*snapshot.table, statement.where));   // a condition SQLite cannot run fails here
+    return snapshot;
+}
+
+// The UniqueIDs of the rows that meet the condition, as Jet returns them: in the order they
+// were added.
+QByteArray Connection::keysSql(const Table& table, const QByteArray& where)
+{
+    const QByteArray key = QuoteIdentifier(table.columns[table.keyColumn].name);
+    QByteArray sql = "SELECT " + key + " FROM " + QuoteIdentifier(table.name);
+    if (!where.isEmpty())
+        sql += " WHERE " + where;
+    return sql + " ORDER BY " + key;
+}
+
+void Connection::readKeys(Snapshot& snapshot, const JetSelect& statement, std::optional<qint64> upTo)
+{
+    reportKnownDamage();
+    const Table& table = *snapshot.table;
+    QByteArray where = statement.where;
+    QVector<QVariant> parameters = statement.parameters;
+    if (upTo) {
+        const QByteArray upToKey = QuoteIdentifier(table.columns[table.keyColumn].name) + " <= ?";
+        where = where.isEmpty() ? upToKey : "(" + where + ") AND " + upToKey;
+        parameters.append(*upTo);
+    }
+    sqlite3_stmt* prepared = prepare(keysSql(table, where));
+    ResetOnExit reset{prepared};
+    bind(prepared, parameters);
     int rc;
     while ((rc = sqlite3_step(prepared)) == SQLITE_ROW)
         snapshot.appendRow(sqlite3_column_int64(prepared, 0));
     if (rc != SQLITE_DONE)
-        fail(rc, QStringLiteral("Could not read table %1").arg(table->name));
-    return snapshot;
+        fail(rc, QStringLiteral("Could not read table %1").arg(table.name));
+}
+
+Connection::Count Connection::count(const JetSelect& statement)
+{
+    reportKnownDamage();
+    const auto table = this->table(statement.table);
+    const QByteArray name = QuoteIdentifier(table->name);
+    // One statement, so that the count and the highest UniqueID are of the same moment.
+    QByteArray sql = "SELECT count(*), (SELECT max(" + QuoteIdentifier(table->columns[table->keyColumn].name) + ") FROM " + name + ") FROM " + name;
+    if (!statement.where.isEmpty())
+        sql += " WHERE " + statement.where;
+    sqlite3_stmt* prepared = prepare(sql);
+    ResetOnExit reset{prepared};
+    bind(prepared, statement.parameters);
+    const int rc = sqlite3_step(prepared);
+    if (rc != SQLITE_ROW)
+        fail(rc, QStringLiteral("Could not count the rows of table %1").arg(table->name));
+    return {long(sqlite3_column_int64(prepared, 0)), sqlite3_column_int64(prepared, 1)};
 }
 
 bool Connection::readRow(Snapshot& snapshot, qsizetype row)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -44,9 +45,19 @@ public:
     // The table's fields, read once per connection; throws when the table is missing.
     std::shared_ptr<const Table> table(const QString& name);
 
-    // Runs a translated SELECT for the UniqueIDs of its rows, in UniqueID order; the values
-    // of a row are read by readRow.
-    Snapshot select(const JetSelect& statement);
+    // A translated SELECT checked against its table and ready to run: the snapshot of its
+    // result, which holds no rows yet.
+    Snapshot open(const JetSelect& statement);
+    // Runs the SELECT for the UniqueIDs of its rows, in UniqueID order, into the snapshot;
+    // with upTo, only rows numbered up to it. The values of a row are read by readRow.
+    void readKeys(Snapshot& snapshot, const JetSelect& statement, std::optional<qint64> upTo);
+    // The number of rows the SELECT returns, and the table's highest UniqueID then (0 when
+    // empty): the rows it counted are those numbered up to it that it still returns.
+    struct Count {
+        long rows = 0;
+        qint64 lastKey = 0;
+    };
+    Count count(const JetSelect& statement);
     // Reads the values of a row of the snapshot by its UniqueID (one indexed lookup); false
     // when the table no longer holds that row.
     bool readRow(Snapshot& snapshot, qsizetype row);
@@ -69,12 +80,14 @@ public:
 
 private:
     sqlite3_stmt* prepare(const QByteArray& sql);
+    static QByteArray keysSql(const Table& table, const QByteArray& where);
     void bind(sqlite3_stmt* statement, const QVector<QVariant>& parameters);
     void executeSimple(const char* sql, const QString& doing);
     QString storedTableName(const QString& name);   // as the file spells it; empty when absent
     QString noTable(const QString& name) const;
     QString pragma(const char* sql);   // the first value it returns
     void requireSqliteFile();
+    void reportKnownDamage();
     void requireSound();   // waits for the verdict of the file's check: before every write
 
     QString m_path;

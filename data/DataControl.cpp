@@ -98,9 +98,10 @@ Connection& DataControl::connection()
 void DataControl::Refresh()
 {
     // A refresh that fails leaves no earlier result behind to be written to by mistake.
-    m_recordset.reset(nullptr, Snapshot());
-    Snapshot result = connection().select(TranslateSelect(m_recordSource));
-    m_recordset.reset(m_connection, std::move(result));
+    m_recordset.reset(nullptr, Snapshot(), JetSelect());
+    JetSelect statement = TranslateSelect(m_recordSource);
+    Snapshot result = connection().open(statement);
+    m_recordset.reset(m_connection, std::move(result), std::move(statement));
 }
 
 void DataControl::BeginTrans()
@@ -124,7 +125,7 @@ void DataControl::RollbackTrans()
 
 void DataControl::Close()
 {
-    m_recordset.reset(nullptr, Snapshot());
+    m_recordset.reset(nullptr, Snapshot(), JetSelect());
     m_connection.reset();
 }
 

@@ -111,13 +111,17 @@ QVariant storedValue(const Table& table, const Column& column, const QVariant& v
 
 } // namespace
 
-void Recordset::reset(std::shared_ptr<Connection> connection, Snapshot snapshot)
+void Recordset::reset(std::shared_ptr<Connection> connection, Snapshot snapshot, JetSelect statement)
 {
     m_connection = std::move(connection);
+    m_statement = std::move(statement);
+    m_rowsRead = false;
+    m_counted.reset();
+    m_movedLast = false;
     m_snapshot = std::move(snapshot);
-    m_deleted = QVector<bool>(m_snapshot.rowCount(), false);
+    m_deleted.clear();
     m_position = 0;
-    m_liveRows = long(m_snapshot.rowCount());
+    m_liveRows = 0;
     m_adding = false;
     m_pending.clear();
 }
@@ -128,9 +132,21 @@ void Recordset::requireOpen() const
         refuse(QStringLiteral("The recordset is closed: its data control has not been refreshed, or its last refresh failed."));
 }
 
-bool Recordset::Eof()
+void Recordset::requireRows()
 {
     requireOpen();
+    if (m_rowsRead)
+        return;
+    m_connection->readKeys(m_snapshot, m_statement, m_counted ? std::optional(m_countedUpTo) : std::nullopt);
+    m_rowsRead = true;
+    m_deleted = QVector<bool>(m_snapshot.rowCount(), false);
+    m_liveRows = long(m_snapshot.rowCount());
+    m_position = m_movedLast ? std::max<qsizetype>(0, m_snapshot.rowCount() - 1) : 0;
+}
+
+bool Recordset::Eof()
+{
+    requireRows();
     // The current row is read here at the latest, so a walk never stands on a row found gone.
     while (m_position < m_snapshot.rowCount() && foundGone(m_position))
         m_position = nextRow(m_position);
@@ -154,16 +170,23 @@ qsizetype Recordset::nextRow(qsizetype row) const
     return row;
 }
 
-long Recordset::RecordCount() const
+long Recordset::RecordCount()
 {
     requireOpen();
-    return m_liveRows;
+    if (m_rowsRead)
+        return m_liveRows;
+    if (!m_counted) {
+        const Connection::Count count = m_connection->count(m_statement);
+        m_counted = count.rows;
+        m_countedUpTo = count.lastKey;
+    }
+    return *m_counted;
 }
 
 void Recordset::MoveNext()
 {
     // Not Eof(): moving past a row does not read it.
-    requireOpen();
+    requireRows();
     if (m_position >= m_snapshot.rowCount())
         refuse(QStringLiteral("Cannot move to the next row: the recordset of table %1 is already at its end (EOF).").arg(m_snapshot.table->name));
     storePendingChanges();
@@ -172,9 +195,12 @@ void Recordset::MoveNext()
 
 void Recordset::MoveLast()
 {
-    requireOpen();
-    if (m_liveRows == 0)
+    if (RecordCount() == 0)
         refuse(QStringLiteral("Cannot move to the last row: the result from table %1 holds no rows.").arg(m_snapshot.table->name));
+    if (!m_rowsRead) {
+        m_movedLast = true;
+        return;
+    }
     storePendingChanges();
     m_position = m_snapshot.rowCount() - 1;
     while (m_deleted[m_position])
@@ -250,7 +276,7 @@ void Recordset::setCell(qsizetype row, int column, const QVariant& stored)
 
 void Recordset::AddNew()
 {
-    requireOpen();
+    requireRows();
     storePendingChanges();
     m_snapshot.appendRow(0);   // numbered when stored
     m_deleted.append(false);

@@ -86,7 +86,8 @@ int JetSql(const uint8_t* data, size_t size)
     if (std::any_of(statement.fields.begin(), statement.fields.end(), [&](const QString& field) { return table->columnIndex(field) < 0; }))
         return 0;
     try {
-        database().select(statement);
+        data::Snapshot result = database().open(statement);
+        database().readKeys(result, statement, database().count(statement).lastKey);
     } catch (const data::DataError& error) {
         require(false, (std::string("a translated statement fails: ") + error.what()).c_str(), sql);
     }
@@ -154,7 +155,9 @@ int SearchStatement(const uint8_t* data, size_t size)
     try {
         connection.execute("DELETE FROM tblVedivad", {});
         connection.execute("INSERT INTO tblVedivad (CatID, DateID, Title, Body) VALUES (1, ?, ?, ?)", {data::StoredDateText(stored), title, body});
-        const data::Snapshot result = connection.select(data::TranslateSelect(search.Statement));
+        const data::JetSelect statement = data::TranslateSelect(search.Statement);
+        data::Snapshot result = connection.open(statement);
+        connection.readKeys(result, statement, std::nullopt);
         connection.rollback();
         require(result.rowCount() == (found ? 1 : 0), found ? "the note searched for is not found" : "a note outside the dates is found", search.Statement);
     } catch (const data::DataError& error) {

@@ -1,4 +1,4 @@
-// The recordset over a keyset (rows fixed at refresh, values read at first use): walking, reading, adding, updating, deleting, transactions, closing.
+// The recordset over a keyset (rows fixed at their first use or counted before it, values read at first use): walking, reading, adding, updating, deleting, transactions, closing.
 #include "tests/data/DataTest.h"
 
 #include "data/Schema.h"
@@ -121,8 +121,45 @@ TEST_F(RecordsetTest, MoveLastStandsOnTheLastRow)
     EXPECT_EQ(rs.RecordCount(), 2);
 }
 
+// A count reads no rows; the rows read after it are the rows it counted, less those another
+// program deleted in between: a row added after the count is not among them.
+TEST_F(RecordsetTest, TheRowsReadAfterACountAreTheRowsItCounted)
+{
+    const struct {
+        const char* what;
+        bool moveLast;   // before the rows are read
+        QString deleted;
+        QVector<QString> walked;   // titles, from where the recordset stands
+    } cases[] = {
+        {"walked from the first row", false, "b", {"a", "c"}},
+        {"moved to the last row first", true, "b", {"c"}},
+        {"moved to the last row, which is deleted", true, "c", {"b"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.exec("DELETE FROM tblVedivad");
+        for (const char* title : {"a", "b", "c"})
+            addNote(title);
+        data::Recordset& rs = open("SELECT * FROM [tblVedivad] WHERE [CatID] = 1");
+        EXPECT_EQ(rs.RecordCount(), 3);
+        if (c.moveLast)
+            rs.MoveLast();
+        db.exec("DELETE FROM tblVedivad WHERE Title = '" + c.deleted + "'");
+        db.addNote({1, "added later", ""});
+        EXPECT_EQ(rs.RecordCount(), 3) << "the count stands until the rows are read";
+
+        QVector<QString> walked;
+        while (!rs.Eof()) {
+            walked.append(rs.Field("Title").toString());
+            rs.MoveNext();
+        }
+        EXPECT_EQ(walked, c.walked);
+        EXPECT_EQ(rs.RecordCount(), 2);
+    }
+}
+
 // Another program writes between the refresh and the rows' use.
-TEST_F(RecordsetTest, TheRowsAreFixedAtRefreshAndEachRowsValuesAreThoseAtItsFirstUse)
+TEST_F(RecordsetTest, TheRowsAreFixedAtTheirFirstUseAndEachRowsValuesAreThoseAtItsFirstUse)
 {
     const qint64 a = addNote("a"), b = addNote("b");
     data::Recordset& rs = open("SELECT * FROM [tblVedivad] WHERE [CatID] = 1");
