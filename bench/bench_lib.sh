@@ -24,26 +24,88 @@ poll_until() {
     fail "timed out waiting for: $*"
 }
 
-# settled VARIABLE PID: waits until the process's main thread has had no CPU time for
-# quiet_us, then puts into the variable the last moment it was seen working (or the moment
-# the watch began, if it did not work at all).
+# watch_cpu PID: from now on, in the background, notes the last moment the process's main
+# thread was seen working (its CPU time in /proc/PID/schedstat, read every 5 ms; the watch's
+# first reading counts as working), for settled.
+watch_cpu() {
+    CPU_WATCH_FILE=$E2E_WORK/last-work
+    : >"$CPU_WATCH_FILE"
+    (
+        ran= seen=-1 now=
+        while read -r ran _ <"/proc/$1/schedstat"; do
+            if [[ $ran != "$seen" ]]; then
+                seen=$ran
+                stamp now
+                echo "$now" >"$CPU_WATCH_FILE"
+            fi
+            pause 0.005
+        done 2>/dev/null
+    ) &
+    CPU_WATCH_PID=$!
+}
+
+# settled VARIABLE: waits until the watched process has had no CPU time for quiet_us, ends the
+# watch, and makes the variable (a moment) the last moment the process was seen working if
+# that is later.
 settled() {
-    local -n last=$1
-    local pid=$2 ran seen=-1 now start
+    local -n moment=$1
+    local last= now start
     stamp start
-    last=$start
     while :; do
-        read -r ran _ <"/proc/$pid/schedstat" || fail "the process $pid ended"
+        read -r last <"$CPU_WATCH_FILE" || true
         stamp now
-        if [[ $ran != "$seen" ]]; then
-            seen=$ran
-            last=$now
-        elif (( now - last >= quiet_us )); then
-            return 0
-        fi
-        (( now - start < 60000000 )) || fail "the process $pid never went idle"
+        [[ -n $last ]] && (( now - last >= quiet_us )) && break
+        (( now - start < 60000000 )) || fail "the process never went idle"
         pause 0.005
     done
+    stop_process CPU_WATCH_PID
+    (( last <= moment )) || moment=$last
+}
+
+# watch_x_events: from now on, in the background, notes each window mapped, unmapped or
+# reparented as a child of the root window (a top-level window shown or hidden, or one leaving
+# the root for the tray), with the moment the X server reported it, for x_event_time.
+watch_x_events() {
+    X_EVENTS=$E2E_WORK/x-events
+    : >"$X_EVENTS"
+    stdbuf -oL xev -root -event substructure 2>/dev/null | {
+        kind= when= line=
+        while read -r line; do
+            case $line in
+            MapNotify* | UnmapNotify* | ReparentNotify*)
+                kind=${line%% *}
+                stamp when
+                ;;
+            event*)
+                # The event's second line names the window: "event 0x..., window 0x..., ..."
+                if [[ -n $kind && $line =~ window\ (0x[0-9a-f]+) ]]; then
+                    echo "$when $kind $((BASH_REMATCH[1]))"
+                fi
+                kind=
+                ;;
+            esac
+        done >>"$X_EVENTS"
+    } &
+    E2E_PIDS+=($!)
+}
+
+# x_event_time VARIABLE KIND WINDOW SINCE: the moment of the first KIND event (MapNotify,
+# UnmapNotify or ReparentNotify) at or after the moment SINCE, of the window WINDOW (its decimal id; - for
+# any window), into the variable. The event comes before the state the caller saw; its line
+# is waited for up to a second.
+x_event_time() {
+    local -n moment=$1
+    local found
+    for _ in $(seq 100); do
+        found=$(awk -v kind="$2" -v window="$3" -v since="$4" \
+            '$1 >= since && $2 == kind && (window == "-" || $3 == window) {print $1; exit}' "$X_EVENTS")
+        if [[ -n $found ]]; then
+            moment=$found
+            return 0
+        fi
+        pause 0.01
+    done
+    fail "no $2 event of window $3 since $4 was seen; the last ones: $(tail -n 4 "$X_EVENTS" | tr '\n' ';')"
 }
 
 # stop_process VARIABLE: ends the process whose pid the variable holds, if any, and empties it.

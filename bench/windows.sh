@@ -51,9 +51,10 @@ measure_vedivad() {
     before=$(managed_windows)
     stamp t0
     xdotool key Return
+    watch_cpu "$APP_PID"
     poll_until t1 all_shown "$before"
     t2=$t1
-    settled t2 "$APP_PID"
+    settled t2
     record vedivad shown $(( (t1 - t0) / 1000 ))
     record vedivad idle $(( (t2 - t0) / 1000 ))
     kill "$APP_PID"
@@ -73,9 +74,10 @@ measure_plain() {
     before=$(managed_windows)
     stamp t0
     xdotool key --window "$starter" Return
+    watch_cpu "$PLAIN_PID"
     poll_until t1 all_shown "$before"
     t2=$t1
-    settled t2 "$PLAIN_PID"
+    settled t2
     record plain shown $(( (t1 - t0) / 1000 ))
     record plain idle $(( (t2 - t0) / 1000 ))
     stop_process PLAIN_PID
