@@ -1,5 +1,6 @@
-// A plain Qt Widgets program that opens 100 stays-on-top tool windows with a text box each,
-// at the places and sizes bench/windows.sh gives Vedivad's notes: what opening that many
+// A plain Qt Widgets program that opens 100 stays-on-top tool windows with a text box each
+// (multi-line, its vertical scroll bar always shown, as a note's text box is), at the places
+// and sizes bench/windows.sh gives Vedivad's notes: what opening that many
 // windows costs any Qt program on the same desktop. It opens them when Return is pressed in
 // its first window, so that the script times both programs from the same kind of event.
 //
@@ -27,6 +28,7 @@ protected:
             window->setAttribute(Qt::WA_DeleteOnClose);
             window->setWindowTitle(QString("note %1").arg(i + 1));
             auto* text = new QPlainTextEdit(QString("the text of note %1").arg(i + 1), window);
+            text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             auto* layout = new QVBoxLayout(window);
             layout->setContentsMargins(0, 0, 0, 0);
             layout->addWidget(text);

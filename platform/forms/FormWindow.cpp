@@ -4,7 +4,9 @@
 #include "platform/forms/TestingPrivate.h"
 #include "platform/forms/X11.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QPointer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
@@ -26,6 +28,30 @@ std::map<BorderStyle, QMargins>& lastFrames()
 {
     static auto* frames = new std::map<BorderStyle, QMargins>;
     return *frames;
+}
+
+// Windows shown one after another without a return to the event loop (an opening of 100
+// notes) are activated once, the last of them, when the loop runs again. Activated in turn,
+// each window became active and then inactive, and Qt repainted it whole both times (seen
+// with Qt 6.4 and openbox: 3.3 paints per window for 100 notes, against one).
+void activateWhenIdle(QWidget* window)
+{
+    static QPointer<QWidget> last;
+    static bool queued = false;
+    last = window;
+    if (queued)
+        return;
+    queued = true;
+    QMetaObject::invokeMethod(
+        qApp,
+        [] {
+            queued = false;
+            // A modal window shown since (a message box) keeps the activation it took.
+            const QWidget* modal = QApplication::activeModalWidget();
+            if (last && last->isVisible() && (!modal || modal == last))
+                last->activateWindow();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace
@@ -342,7 +368,7 @@ void Form::Private::showNative(bool modal)
         default: window->show(); break;
         }
         window->raise();
-        window->activateWindow();
+        activateWhenIdle(window);
     }
     focusFirstControl();
 }

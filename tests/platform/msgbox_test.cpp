@@ -1,6 +1,7 @@
 #include "platform/forms/Form.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/forms/Testing.h"
+#include "tests/support/TestPlatform.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -109,6 +110,7 @@ TEST(MsgBoxTest, GivesTheFocusBackToTheWindowThatHadIt)
     auto second = std::make_shared<PlainForm>();
     first->Show();
     second->Show();
+    testsupport::deliverQueued();   // the activation of the last shown
     first->widget()->activateWindow();
     ASSERT_TRUE(becomesActive(first->widget()));
     bool boxTookFocus = false;
