@@ -74,6 +74,8 @@ public:
     void setStaysOnTop(bool on);
     bool StaysOnTop() const;
 
+    // Shows the window on top and activates it when the event loop runs again; of forms shown
+    // one after another in between, only the last is activated.
     void Show(Modality modal = vbModeless);
     void Hide();
     void Unload();        // raises Form_QueryUnload(vbFormCode) and Form_Unload; either may cancel

@@ -202,7 +202,7 @@ TEST_F(RecordsetTest, AWalkPassesOverRowsDeletedByAnotherProgramAfterRefresh)
         const long refreshed = rs.RecordCount();
         for (const int row : c.deleted)
             db.exec("DELETE FROM tblVedivad WHERE UniqueID = " + QString::number(ids[row]));
-        EXPECT_EQ(rs.RecordCount(), refreshed) << "the rows are fixed at refresh";
+        EXPECT_EQ(rs.RecordCount(), refreshed) << "the count stands until the rows are read";
 
         QVector<qint64> walked, expected;
         while (!rs.Eof()) {
