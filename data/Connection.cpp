@@ -296,6 +296,7 @@ std::shared_ptr<const Table> Connection::table(const QString& name)
     table->keyColumn = table->columnIndex(u"UniqueID");
     if (table->keyColumn < 0)
         refuse(QStringLiteral("The table %1 of the database file \"%2\" has no field UniqueID: it is not a Vedivad database.").arg(table->name, m_path));
+    table->rowSql = "SELECT * FROM " + QuoteIdentifier(table->name) + " WHERE " + QuoteIdentifier(table->columns[table->keyColumn].name) + " = ?";
     m_tables.insert(key, table);
     return table;
 }
@@ -437,13 +438,15 @@ Connection::Count Connection::count(const JetSelect& statement)
 bool Connection::readRow(Snapshot& snapshot, qsizetype row)
 {
     const Table& table = *snapshot.table;
-    sqlite3_stmt* statement = prepare("SELECT * FROM " + QuoteIdentifier(table.name) + " WHERE " + QuoteIdentifier(table.columns[table.keyColumn].name) + " = ?");
+    sqlite3_stmt* statement = prepare(table.rowSql);
     ResetOnExit reset{statement};
     const int columns = int(table.columns.size());
     if (sqlite3_column_count(statement) != columns)
         refuse(QStringLiteral("The fields of table %1 in the database file \"%2\" changed while Vedivad was running. Start Vedivad again.").arg(table.name, m_path));
-    bind(statement, {snapshot.keys[row]});
-    const int rc = sqlite3_step(statement);
+    int rc = sqlite3_bind_int64(statement, 1, snapshot.keys[row]);
+    if (rc != SQLITE_OK)
+        fail(rc, QStringLiteral("Could not pass a value to the database"));
+    rc = sqlite3_step(statement);
     if (rc == SQLITE_DONE)
         return false;
     if (rc != SQLITE_ROW)

@@ -21,6 +21,7 @@ struct Table {
     QString name;
     QVector<Column> columns;
     int keyColumn = -1;   // UniqueID
+    QByteArray rowSql;    // the statement that reads one row by its UniqueID
 
     int columnIndex(QStringView name) const;   // case-insensitive, -1 when absent
 };
