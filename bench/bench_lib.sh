@@ -1,6 +1,14 @@
 # Shared by the desktop benchmarks (startup.sh, windows.sh), sourced after tests/e2e/lib.sh:
-# time stamps and pauses that start no process, waiting for a state, for a process to go idle,
-# and the medians and ratios they print.
+# their build, time stamps and pauses that start no process, waiting for a state, for a
+# process to go idle and for what the X server reports, and the medians and ratios they print.
+
+# bench_build TARGET...: installs what the desktop benchmarks need (scripts/install-deps.sh
+# bench) and builds Vedivad, vedivad-mkdb and the targets in Release in $build.
+bench_build() {
+    "$root/scripts/install-deps.sh" bench
+    [[ -f $build/CMakeCache.txt ]] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$build" --target vedivad vedivad-mkdb "$@" >/dev/null
+}
 
 # Microseconds since the epoch into the variable named $1, and a pause of $1 seconds: both
 # without starting a process, so that watching costs the machine little.

@@ -32,19 +32,15 @@ build=${VEDIVAD_BUILD:-$root/build-bench}
 idle_seconds=3
 quiet_us=300000
 
-"$root/scripts/install-deps.sh" bench
-[[ -f $build/CMakeCache.txt ]] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target vedivad vedivad-mkdb qt-tray >/dev/null
-data_dir=$build/bench-data
-mkdir -p "$data_dir"
-
 E2E_ARTIFACTS=$build/e2e-artifacts
 source "$root/tests/e2e/lib.sh" "$build/Vedivad" "$build/tools/vedivad-mkdb" startup
+source "$root/bench/bench_lib.sh"
 
 OTHER_PID=
 trap 'stop_process OTHER_PID; cleanup' EXIT
-
-source "$root/bench/bench_lib.sh"
+bench_build qt-tray
+data_dir=$build/bench-data
+mkdir -p "$data_dir"
 
 # The viewable windows of a class, one "WIDTH HEIGHT" line each.
 viewable_windows() {

@@ -17,16 +17,13 @@ build=${VEDIVAD_BUILD:-$root/build-bench}
 count=100
 quiet_us=300000
 
-"$root/scripts/install-deps.sh" bench
-[[ -f $build/CMakeCache.txt ]] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target vedivad vedivad-mkdb qt-windows >/dev/null
-
 E2E_ARTIFACTS=$build/e2e-artifacts
 source "$root/tests/e2e/lib.sh" "$build/Vedivad" "$build/tools/vedivad-mkdb" windows
 source "$root/bench/bench_lib.sh"
 
 PLAIN_PID=
 trap 'stop_process PLAIN_PID; cleanup' EXIT
+bench_build qt-windows
 
 # managed_windows: how many windows the window manager manages (mapped, on the screen). One
 # property of the root window: watching costs the X server next to nothing, where a search of
@@ -38,9 +35,24 @@ all_shown() { (( $(managed_windows) >= $1 + count )); }
 declare -A results
 record() { results["$1 $2"]+=" $3"; }
 
+# time_opening CASE PID COMMAND...: runs the command that has the program PID open its windows
+# and records, as case CASE, the time to all of them shown and to the program idle.
+time_opening() {
+    local case=$1 pid=$2 t0 t1 t2 before
+    shift 2
+    before=$(managed_windows)
+    stamp t0
+    "$@"
+    watch_cpu "$pid"
+    poll_until t1 all_shown "$before"
+    t2=$t1
+    settled t2
+    record "$case" shown $(( (t1 - t0) / 1000 ))
+    record "$case" idle $(( (t2 - t0) / 1000 ))
+}
+
 # One opening in Vedivad: the category of 100 notes chosen from the tray menu by keys.
 measure_vedivad() {
-    local t0 t1 t2 before
     start_program
     dismiss_about_box
     open_tray_menu
@@ -48,15 +60,7 @@ measure_vedivad() {
     sleep 0.3
     xdotool key Down Down
     sleep 0.3
-    before=$(managed_windows)
-    stamp t0
-    xdotool key Return
-    watch_cpu "$APP_PID"
-    poll_until t1 all_shown "$before"
-    t2=$t1
-    settled t2
-    record vedivad shown $(( (t1 - t0) / 1000 ))
-    record vedivad idle $(( (t2 - t0) / 1000 ))
+    time_opening vedivad "$APP_PID" xdotool key Return
     kill "$APP_PID"
     wait "$APP_PID" || true
     APP_PID=
@@ -64,22 +68,14 @@ measure_vedivad() {
 
 # One opening in the plain Qt program.
 measure_plain() {
-    local t0 t1 t2 starter before
+    local starter
     "$build/bench/qt-windows" "$count" >"$E2E_WORK/qt-windows.log" 2>&1 &
     PLAIN_PID=$!
     wait_for "the plain program's window" window_named '^qt-windows$'
     starter=$(window_named '^qt-windows$')
     xdotool windowactivate --sync "$starter"
     sleep 0.3
-    before=$(managed_windows)
-    stamp t0
-    xdotool key --window "$starter" Return
-    watch_cpu "$PLAIN_PID"
-    poll_until t1 all_shown "$before"
-    t2=$t1
-    settled t2
-    record plain shown $(( (t1 - t0) / 1000 ))
-    record plain idle $(( (t2 - t0) / 1000 ))
+    time_opening plain "$PLAIN_PID" xdotool key --window "$starter" Return
     stop_process PLAIN_PID
 }
 

@@ -281,7 +281,7 @@ std::shared_ptr<const Table> Connection::table(const QString& name)
     if (table->name.isEmpty())
         refuse(noTable(name));
     {
-        sqlite3_stmt* statement = prepare("PRAGMA table_info(" + QuoteIdentifier(table->name) + ")");
+        sqlite3_stmt* statement = prepare("PRAGMA table_info(" + table->quotedName() + ")");
         ResetOnExit reset{statement};
         int rc;
         while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
@@ -296,7 +296,7 @@ std::shared_ptr<const Table> Connection::table(const QString& name)
     table->keyColumn = table->columnIndex(u"UniqueID");
     if (table->keyColumn < 0)
         refuse(QStringLiteral("The table %1 of the database file \"%2\" has no field UniqueID: it is not a Vedivad database.").arg(table->name, m_path));
-    table->rowSql = "SELECT * FROM " + QuoteIdentifier(table->name) + " WHERE " + QuoteIdentifier(table->columns[table->keyColumn].name) + " = ?";
+    table->rowSql = "SELECT * FROM " + table->quotedName() + " WHERE " + table->quotedKey() + " = ?";
     m_tables.insert(key, table);
     return table;
 }
@@ -389,8 +389,8 @@ Snapshot Connection::open(const JetSelect& statement)
 // were added.
 QByteArray Connection::keysSql(const Table& table, const QByteArray& where)
 {
-    const QByteArray key = QuoteIdentifier(table.columns[table.keyColumn].name);
-    QByteArray sql = "SELECT " + key + " FROM " + QuoteIdentifier(table.name);
+    const QByteArray key = table.quotedKey();
+    QByteArray sql = "SELECT " + key + " FROM " + table.quotedName();
     if (!where.isEmpty())
         sql += " WHERE " + where;
     return sql + " ORDER BY " + key;
@@ -403,7 +403,7 @@ void Connection::readKeys(Snapshot& snapshot, const JetSelect& statement, std::o
     QByteArray where = statement.where;
     QVector<QVariant> parameters = statement.parameters;
     if (upTo) {
-        const QByteArray upToKey = QuoteIdentifier(table.columns[table.keyColumn].name) + " <= ?";
+        const QByteArray upToKey = table.quotedKey() + " <= ?";
         where = where.isEmpty() ? upToKey : "(" + where + ") AND " + upToKey;
         parameters.append(*upTo);
     }
@@ -421,9 +421,9 @@ Connection::Count Connection::count(const JetSelect& statement)
 {
     reportKnownDamage();
     const auto table = this->table(statement.table);
-    const QByteArray name = QuoteIdentifier(table->name);
+    const QByteArray name = table->quotedName();
     // One statement, so that the count and the highest UniqueID are of the same moment.
-    QByteArray sql = "SELECT count(*), (SELECT max(" + QuoteIdentifier(table->columns[table->keyColumn].name) + ") FROM " + name + ") FROM " + name;
+    QByteArray sql = "SELECT count(*), (SELECT max(" + table->quotedKey() + ") FROM " + name + ") FROM " + name;
     if (!statement.where.isEmpty())
         sql += " WHERE " + statement.where;
     sqlite3_stmt* prepared = prepare(sql);

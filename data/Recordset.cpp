@@ -137,7 +137,7 @@ void Recordset::requireRows()
     requireOpen();
     if (m_rowsRead)
         return;
-    m_connection->readKeys(m_snapshot, m_statement, m_counted ? std::optional(m_countedUpTo) : std::nullopt);
+    m_connection->readKeys(m_snapshot, m_statement, m_counted ? std::optional(m_counted->lastKey) : std::nullopt);
     m_rowsRead = true;
     m_deleted = QVector<bool>(m_snapshot.rowCount(), false);
     m_liveRows = long(m_snapshot.rowCount());
@@ -175,12 +175,9 @@ long Recordset::RecordCount()
     requireOpen();
     if (m_rowsRead)
         return m_liveRows;
-    if (!m_counted) {
-        const Connection::Count count = m_connection->count(m_statement);
-        m_counted = count.rows;
-        m_countedUpTo = count.lastKey;
-    }
-    return *m_counted;
+    if (!m_counted)
+        m_counted = m_connection->count(m_statement);
+    return m_counted->rows;
 }
 
 void Recordset::MoveNext()
@@ -293,7 +290,7 @@ void Recordset::Update()
     if (!m_adding && m_pending.isEmpty())
         return;
     const Table& table = *m_snapshot.table;
-    const QByteArray key = QuoteIdentifier(table.columns[table.keyColumn].name);
+    const QByteArray key = table.quotedKey();
     QVector<QVariant> values;
     QByteArrayList names;
     for (const auto& [index, value] : std::as_const(m_pending)) {
@@ -302,7 +299,7 @@ void Recordset::Update()
     }
 
     if (m_adding) {
-        QByteArray sql = "INSERT INTO " + QuoteIdentifier(table.name);
+        QByteArray sql = "INSERT INTO " + table.quotedName();
         if (names.isEmpty())
             sql += " DEFAULT VALUES";
         else
@@ -318,7 +315,7 @@ void Recordset::Update()
     } else {
         const qint64 uniqueId = m_snapshot.keys[m_position];
         values.append(uniqueId);
-        const QByteArray sql = "UPDATE " + QuoteIdentifier(table.name) + " SET " + names.join(" = ?, ") + " = ? WHERE " + key + " = ?";
+        const QByteArray sql = "UPDATE " + table.quotedName() + " SET " + names.join(" = ?, ") + " = ? WHERE " + key + " = ?";
         m_connection->transaction([&] {
             if (m_connection->execute(sql, values) != 1)
                 refuse(QStringLiteral("The row with UniqueID %1 of table %2 is no longer in the database, so it cannot be updated.").arg(uniqueId).arg(table.name));
@@ -334,7 +331,7 @@ void Recordset::Delete()
     if (!m_adding) {
         const Table& table = *m_snapshot.table;
         const qint64 uniqueId = m_snapshot.keys[m_position];
-        const QByteArray sql = "DELETE FROM " + QuoteIdentifier(table.name) + " WHERE " + QuoteIdentifier(table.columns[table.keyColumn].name) + " = ?";
+        const QByteArray sql = "DELETE FROM " + table.quotedName() + " WHERE " + table.quotedKey() + " = ?";
         m_connection->transaction([&] {
             if (m_connection->execute(sql, {uniqueId}) != 1)
                 refuse(QStringLiteral("The row with UniqueID %1 of table %2 is no longer in the database, so it cannot be deleted.").arg(uniqueId).arg(table.name));

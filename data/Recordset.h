@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Connection.h"
 #include "data/JetSql.h"
 #include "data/Snapshot.h"
 
@@ -10,8 +11,6 @@
 #include <optional>
 
 namespace data {
-
-class Connection;
 
 // The result of one SELECT. Its rows (their UniqueIDs) are read at the first use that needs
 // them and fixed from then on; a record count asked before that counts them without reading
@@ -56,8 +55,7 @@ private:
     std::shared_ptr<Connection> m_connection;
     JetSelect m_statement;
     bool m_rowsRead = false;
-    std::optional<long> m_counted;   // rows counted before they were read
-    qint64 m_countedUpTo = 0;        // the highest UniqueID when they were counted
+    std::optional<Connection::Count> m_counted;   // taken before the rows were read
     bool m_movedLast = false;        // MoveLast came before the rows were read
     Snapshot m_snapshot;   // rows' values are read as they are used
     QVector<bool> m_deleted;   // per row

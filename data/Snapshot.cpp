@@ -1,5 +1,7 @@
 #include "data/Snapshot.h"
 
+#include "data/JetSql.h"
+
 namespace data {
 
 int Table::columnIndex(QStringView field) const
@@ -8,6 +10,16 @@ int Table::columnIndex(QStringView field) const
         if (columns[i].name.compare(field, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
+}
+
+QByteArray Table::quotedName() const
+{
+    return QuoteIdentifier(name);
+}
+
+QByteArray Table::quotedKey() const
+{
+    return QuoteIdentifier(columns[keyColumn].name);
 }
 
 qsizetype Snapshot::rowCount() const

@@ -24,6 +24,9 @@ struct Table {
     QByteArray rowSql;    // the statement that reads one row by its UniqueID
 
     int columnIndex(QStringView name) const;   // case-insensitive, -1 when absent
+    // The table's name and its UniqueID field, quoted for SQLite.
+    QByteArray quotedName() const;
+    QByteArray quotedKey() const;
 };
 
 // One value as SQLite returned it; text and blobs live in the snapshot's byte store, so a

@@ -1,7 +1,7 @@
 #include "app/frmVedivad.h"
 #include "app/modVedivad.h"
-#include "notes/frmJotlet.h"
 #include "data/DataError.h"
+#include "notes/frmJotlet.h"
 #include "platform/forms/MsgBox.h"
 
 namespace modVedivad {
