@@ -22,14 +22,14 @@ fill_disk
 screenshot "$E2E_WORK/before.png"
 xdotool type --delay 20 " and bread"
 await_box "$E2E_WORK/before.png" "the box of a failed save after typing"
-unsaved_box "after typing" Shopping "is full"
+unsaved_box "after typing" Shopping "disk that holds the database file .* full"
 answer_box "$BOX"
 log "a pause in typing on a full disk told of the unsaved note"
 
 screenshot "$E2E_WORK/before.png"
 choose exit
 await_box "$E2E_WORK/before.png" "the box of a failed save at Exit"
-unsaved_box "at Exit" Shopping "is full"
+unsaved_box "at Exit" Shopping "disk that holds the database file .* full"
 answer_box "$BOX"
 sleep 1
 program_running || fail "Exit ended the program with a note unsaved"

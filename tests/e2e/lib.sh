@@ -417,15 +417,16 @@ screen_text() {
 screen_shows() { [[ $(screen_text "$1") == "$2" ]]; }
 
 # unsaved_box WHEN TITLE REASON: the box BOX on the screen tells of the one note TITLE that could
-# not be saved and why (REASON, words of it), with the critical icon (which OCR may read as a
-# sign or two before the text).
+# not be saved and why (REASON, a regular expression over words of it), with the critical icon
+# (which OCR may read as a sign or two before the text). OCR misreads short words: seen in CI,
+# "is" read as "ts" and as "Is"; so REASON is best made of longer words.
 unsaved_box() {
     local message matched=
-    # Read again, for up to 3 seconds, while the text does not match: seen once in CI, one
-    # reading of the box took its "is" for "ts".
+    # Read again, for up to 3 seconds, while the text does not match: the box may still be
+    # drawing its text.
     for _ in $(seq 10); do
         message=$(screen_text "$BOX")
-        if [[ $message =~ ^(.{1,3}\ )?This\ note\ could\ not\ be\ saved:\ \"$2\":\ .*"$3" ]]; then
+        if [[ $message =~ ^(.{1,3}\ )?This\ note\ could\ not\ be\ saved:\ \"$2\":\ .*$3 ]]; then
             matched=1
             break
         fi

@@ -27,7 +27,7 @@ before_size=$(size)
 screenshot "$E2E_WORK/before.png"
 resize_window "$NOTE" 320 260
 E2E_WAIT=20 await_box "$E2E_WORK/before.png" "the box of a failed save at a resize"
-unsaved_box "at a resize" Shopping "is locked"
+unsaved_box "at a resize" Shopping "locked by another program"
 answer_box "$BOX"
 program_running || fail "the failed save ended the program"
 [[ $(size) == "$before_size" ]] || fail "a size was stored under another program's lock"
