@@ -22,6 +22,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -355,6 +356,19 @@ bool catchSignal(int signal)
     return sigaction(signal, &action, nullptr) == 0;
 }
 
+// Qt's xcb platform calls exit(1) on the user-interface thread when its connection to the X
+// server breaks ("The X11 connection broke", seen when the X server is killed, as a session
+// may end): that ends the session too. The program itself ends with _Exit (forms::End), so
+// only such an exit() comes here, and not after main() (no application then). There is no
+// screen left for a box.
+void endSessionAtExit()
+{
+    if (!qApp || QThread::currentThread() != qApp->thread())
+        return;
+    forms::quietErrorsFromNow();
+    endSession();
+}
+
 void watchSessionEnd()
 {
     static bool watching = false;
@@ -363,6 +377,7 @@ void watchSessionEnd()
     watching = true;
     for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
         catchSignal(signal);
+    std::atexit(endSessionAtExit);
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [](QSessionManager&) { endSession(); });
 }
 

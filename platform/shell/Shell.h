@@ -61,8 +61,9 @@ int32_t ShellExecuteA(int32_t hWnd, const QString& operation, const QString& fil
                       const QString& parameters, const QString& directory, int32_t showCommand);
 int32_t GetDesktopWindow();
 
-// Session end (SIGTERM, SIGHUP, SIGINT, SIGQUIT, the session manager's end of session): the
-// handler runs once, on the user-interface thread.
+// Session end (SIGTERM, SIGHUP, SIGINT, SIGQUIT, the session manager's end of session, an
+// exit() called on the user-interface thread, as Qt's when the X server goes away): the
+// handler runs once, on the user-interface thread. It must end the process itself.
 void onSessionEnd(std::function<void()> handler);
 // The session's end reaches the user-interface thread only once that thread is free. If it
 // has not begun the end afterMs after the signal (it is busy with a long search, say), the

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Typing saved as it happens and at every kind of end: a pause in typing (kill -9 after it),
-# SIGINT, Exit leaving the whole database in its main file. One program per database: a second
-# start brings up the first one's menu. A category of 300 characters is cut to 255; a body in
-# Latin-1 or with CR LF line ends that nobody edited is written back as it was.
+# SIGINT, Exit leaving the whole database in its main file, the X server going away. One
+# program per database: a second start brings up the first one's menu. A category of 300
+# characters is cut to 255; a body in Latin-1 or with CR LF line ends that nobody edited is
+# written back as it was.
 source "$(dirname "$0")/lib.sh" "$1" "$2" typing
 
 start_desktop
@@ -110,4 +111,16 @@ copy=$(E2E_DB=$E2E_WORK/copy/Vedivad.mdb sql "SELECT Body FROM tblVedivad WHERE 
     SELECT length(c.Name) FROM tblCat c JOIN tblVedivad n ON n.CatID = c.UniqueID WHERE n.Title = 'Long'")
 [[ $copy == "start typed and sent last"$'\n'"255" ]] || fail "a copy of the database file alone holds: $copy"
 log "after Exit the database file alone holds every save"
+
+# The X server going away (a session may end so) saves what was typed as a logout does. Last:
+# the desktop is gone after it.
+start_program
+dismiss_about_box
+open_note 2 Draft
+xdotool type --delay 20 " gone"
+kill -KILL "${E2E_PIDS[0]}"   # the X server
+program_ended || fail "the program outlived its X server"
+(( STATUS == 0 )) || fail "the X server's end ended the program with status $STATUS"
+[[ $(body "$draft") == "start typed and sent last gone" ]] || fail "the X server's end left the body: $(body "$draft")"
+log "when the X server went away, the typing was stored"
 pass

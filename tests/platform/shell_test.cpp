@@ -265,6 +265,18 @@ TEST_P(SessionEndSignals, EndTheSession)
 INSTANTIATE_TEST_SUITE_P(Signals, SessionEndSignals, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
                          [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
+// Qt's xcb platform calls exit(1) on the user-interface thread when the X server goes away:
+// the session's handler runs then, as at a signal (here it ends the process with a status of
+// its own), before the exit's status.
+TEST_F(ShellTest, AnExitOnTheUserInterfaceThreadEndsTheSession)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");   // the watching thread runs: no bare fork
+    EXPECT_EXIT({
+        onSessionEnd([] { std::_Exit(7); });
+        std::exit(1);
+    }, ::testing::ExitedWithCode(7), "");
+}
+
 QString lockPathIn(const QTemporaryDir& dir)
 {
     return dir.filePath(QStringLiteral("Vedivad.lock"));
