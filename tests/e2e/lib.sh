@@ -1,5 +1,5 @@
-# Shared by the end-to-end tests: a real X server (Xvfb), a window manager (openbox or icewm,
-# see start_desktop) and its tray, the real program in a directory of its own, driven by
+# Shared by the end-to-end tests: a real X server (Xvfb), a window manager (openbox, icewm or
+# xfwm4, see start_desktop) and its tray, the real program in a directory of its own, driven by
 # xdotool as a person would drive it. Source it with: source lib.sh VEDIVAD_BINARY MKDB_BINARY NAME
 set -euo pipefail
 
@@ -55,8 +55,8 @@ wait_for() {
 }
 
 # start_desktop [TRAY]: an X server, a window manager and an XEmbed tray. The window manager is
-# E2E_WM: openbox (the default) with trayer as the tray, or icewm with the tray of its own
-# taskbar. TRAY "none" starts no XEmbed tray (a desktop whose tray speaks D-Bus only).
+# E2E_WM: openbox (the default) or xfwm4 with trayer as the tray, or icewm with the tray of its
+# own taskbar. TRAY "none" starts no XEmbed tray (a desktop whose tray speaks D-Bus only).
 start_desktop() {
     free_display
     Xvfb "$DISPLAY" -nolisten tcp -noreset -screen 0 1280x800x24 -dpi 96 >/dev/null 2>&1 &
@@ -125,6 +125,14 @@ CONFIG
     export QT_QPA_PLATFORM=xcb
 }
 
+# start_trayer: trayer, an XEmbed tray of its own, at the bottom right.
+start_trayer() {
+    trayer --edge bottom --align right --widthtype pixel --width 160 --heighttype pixel --height 28 \
+        --SetDockType true --SetPartialStrut true >/dev/null 2>&1 &
+    E2E_PIDS+=($!)
+    wait_for "the tray host" xdotool search --class trayer
+}
+
 # start_window_manager TRAY: E2E_WM on the running X server, with its tray (see start_desktop).
 start_window_manager() {
     case ${E2E_WM:-openbox} in
@@ -132,11 +140,7 @@ start_window_manager() {
         openbox >/dev/null 2>&1 &
         E2E_PIDS+=($!)
         wait_for "the window manager" sh -c "xprop -root _NET_SUPPORTED | grep -q _NET_ACTIVE_WINDOW"
-        [[ $1 == none ]] && return 0
-        trayer --edge bottom --align right --widthtype pixel --width 160 --heighttype pixel --height 28 \
-            --SetDockType true --SetPartialStrut true >/dev/null 2>&1 &
-        E2E_PIDS+=($!)
-        wait_for "the tray host" xdotool search --class trayer
+        [[ $1 == none ]] || start_trayer
         ;;
     icewm)
         # Its own preferences, not the user's: the taskbar at the bottom with its tray, and none
@@ -157,6 +161,13 @@ PREFERENCES
         wait_for "the taskbar" xdotool search --name '^TaskBar$'
         [[ $1 == none ]] && return 0
         wait_for "the tray" xdotool search --name '^SystemTray$'
+        ;;
+    xfwm4)
+        start_session_bus   # it reads its settings over D-Bus (xfconf); start_desktop drops the bus
+        xfwm4 --compositor=off >/dev/null 2>&1 &
+        E2E_PIDS+=($!)
+        wait_for "the window manager" sh -c "xprop -root _NET_SUPPORTED | grep -q _NET_ACTIVE_WINDOW"
+        [[ $1 == none ]] || start_trayer
         ;;
     *) fail "unknown window manager E2E_WM=$E2E_WM" ;;
     esac
