@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 // A form's interface and its lifetime: loading, unloading and releasing, and the registries
 // that find it. Its native window is in FormWindow.cpp, its geometry in FormGeometry.cpp.
@@ -408,10 +409,27 @@ bool Form::IsLoaded() const
     return d->loaded();
 }
 
+namespace {
+Menu** poppedMenu = nullptr;   // set while MenuPoppedBy runs its action
+}
+
+Menu* MenuPoppedBy(const std::function<void()>& action)
+{
+    Menu* popped = nullptr;
+    Menu** const outer = std::exchange(poppedMenu, &popped);
+    guard(action);
+    poppedMenu = outer;
+    return popped;
+}
+
 void Form::PopupMenu(Menu& menu, int16_t flags)
 {
     (void)flags;   // Qt's menus take either button
     d->ensureLoaded();
+    if (poppedMenu) {
+        *poppedMenu = &menu;
+        return;
+    }
     if (testing::detail::popupInstead(menu))
         return;
     Private::Scope scope(*d);

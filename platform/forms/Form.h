@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -109,5 +110,9 @@ private:
 
 // The form whose hWnd() is the given handle, or nullptr.
 std::shared_ptr<Form> windowFromHandle(int32_t hWnd);
+
+// The menu that `action` pops up, or nullptr: while it runs, PopupMenu shows nothing and only
+// notes its menu. For a tray that shows the icon's menu itself (see the shell stand-in).
+Menu* MenuPoppedBy(const std::function<void()>& action);
 
 } // namespace forms

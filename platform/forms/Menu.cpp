@@ -3,6 +3,7 @@
 #include "platform/forms/FormsError.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 
 namespace forms {
@@ -76,6 +77,13 @@ void MenuArray::Load(int32_t index)
     action->setProperty(ArrayMark, QVariant::fromValue(quintptr(this)));
     m_parent.qmenu()->insertAction(before, action);
     QObject::connect(action, &QAction::triggered, action, [this, index] {
+        // A tray that shows the icon's menu itself lets an item be chosen while a modal window
+        // is open, which a pop-up of this runtime never allows: that window comes forward.
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modal->raise();
+            modal->activateWindow();
+            return;
+        }
         guard([&] {
             if (Click)
                 Click(index);

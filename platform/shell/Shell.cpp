@@ -3,6 +3,7 @@
 #include "platform/forms/App.h"
 #include "platform/forms/ErrorBoundary.h"
 #include "platform/forms/Form.h"
+#include "platform/forms/Menu.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/shell/TrayEvents.h"
 
@@ -11,6 +12,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QIcon>
+#include <QMenu>
 #include <QPointer>
 #include <QProcess>
 #include <QSocketNotifier>
@@ -131,8 +133,30 @@ QWidget* unclaimedIconWidget()
     return nullptr;
 }
 
+// A StatusNotifierItem tray may show the item's menu itself and never pass the right click on
+// (seen with XFCE's panel 4.18: a right click on an item without a menu of its own brings up
+// the panel's menu instead). So such an item carries the menu that its owner pops up at a right
+// click, asked of the owner once the icon is up; Qt exports it and keeps it in step.
+void exportOwnersMenu(std::pair<int32_t, int32_t> key)
+{
+    QMetaObject::invokeMethod(qApp, [key] {
+        auto it = state().trays.find(key);
+        if (it == state().trays.end() || it->second.iconWidget || it->second.callbackMessage != WM_MOUSEMOVE)
+            return;
+        auto form = forms::windowFromHandle(it->second.hWnd);
+        if (!form || !form->IsLoaded())
+            return;
+        forms::Menu* menu = forms::MenuPoppedBy([&] {
+            form->raiseMouseMove(forms::vbRightButton, 0, detail::mouseMoveX(WM_RBUTTONUP), 0);
+        });
+        if (menu)
+            it->second.icon->setContextMenu(menu->qmenu());
+    }, Qt::QueuedConnection);
+}
+
 void watchIconWidget(TrayIcon& tray, QWidget* widget)
 {
+    tray.icon->setContextMenu(nullptr);   // an XEmbed icon would pop it up itself
     tray.iconWidget = widget;
     widget->setMouseTracking(true);
     const int32_t hWnd = tray.hWnd, callback = tray.callbackMessage;
@@ -199,6 +223,8 @@ bool addIcon(const NOTIFYICONDATA& data)
     tray.icon->show();
     if (QWidget* widget = unclaimedIconWidget())
         watchIconWidget(tray, widget);
+    else if (!isOffscreen())
+        exportOwnersMenu(key);
     state().lastAdded = &tray;
     return true;
 }

@@ -11,6 +11,10 @@ that DBUS_SESSION_BUS_ADDRESS names, and the calls that a tray makes on the item
   sni_host.py call ITEM METHOD ARG...
                                     ContextMenu X Y, Activate X Y, SecondaryActivate X Y or
                                     Scroll DELTA ORIENTATION, as the tray calls them
+  sni_host.py menu ITEM             the menu the item exports (com.canonical.dbusmenu), as a
+                                    tray that shows it itself reads it: one "ID LABEL" a line,
+                                    a submenu's items indented under it by two spaces each
+  sni_host.py click ITEM ID         that item of the menu chosen, as such a tray reports it
 """
 import os
 import sys
@@ -175,6 +179,43 @@ def call(item, method, args):
                             Gio.DBusCallFlags.NONE, 2000, None)
 
 
+DBUSMENU = "com.canonical.dbusmenu"
+
+
+def menu_path(item):
+    bus_name, path = split_item(item)
+    reply = session_bus().call_sync(bus_name, path, "org.freedesktop.DBus.Properties", "Get",
+                                    GLib.Variant("(ss)", (ITEM, "Menu")), GLib.VariantType("(v)"),
+                                    Gio.DBusCallFlags.NONE, 2000, None)
+    return bus_name, reply.unpack()[0]
+
+
+def menu(item):
+    bus_name, path = menu_path(item)
+    bus = session_bus()
+    # A tray tells the menu it is about to show it, then reads its layout.
+    bus.call_sync(bus_name, path, DBUSMENU, "AboutToShow", GLib.Variant("(i)", (0,)), None,
+                  Gio.DBusCallFlags.NONE, 2000, None)
+    reply = bus.call_sync(bus_name, path, DBUSMENU, "GetLayout", GLib.Variant("(iias)", (0, -1, [])),
+                          GLib.VariantType("(u(ia{sv}av))"), Gio.DBusCallFlags.NONE, 2000, None)
+
+    def show(node, depth):
+        item_id, properties, children = node
+        if depth >= 0 and properties.get("visible", True):
+            print(f"{'  ' * depth}{item_id} {properties.get('label', '')}")
+        for child in children:
+            show(child, depth + 1)
+
+    show(reply.unpack()[1], -1)
+
+
+def click(item, item_id):
+    bus_name, path = menu_path(item)
+    session_bus().call_sync(bus_name, path, DBUSMENU, "Event",
+                            GLib.Variant("(isvu)", (int(item_id), "clicked", GLib.Variant("i", 0), 0)),
+                            None, Gio.DBusCallFlags.NONE, 2000, None)
+
+
 def main(argv):
     if argv[:1] == ["serve"] and len(argv) == 1:
         serve()
@@ -184,6 +225,10 @@ def main(argv):
         props(argv[1])
     elif argv[:1] == ["call"] and len(argv) >= 3 and argv[2] in METHOD_SIGNATURES:
         call(argv[1], argv[2], argv[3:])
+    elif argv[:1] == ["menu"] and len(argv) == 2:
+        menu(argv[1])
+    elif argv[:1] == ["click"] and len(argv) == 3:
+        click(argv[1], argv[2])
     else:
         sys.exit(__doc__)
 

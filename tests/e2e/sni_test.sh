@@ -2,7 +2,8 @@
 # A desktop whose tray speaks StatusNotifierItem over D-Bus, with no XEmbed tray: the icon
 # registers with the tray's watcher, titled "Vedivad", with that tip and a picture; the tray's
 # ContextMenu call opens the menu where the pointer is; Activate, SecondaryActivate and
-# scrolling open nothing; the menu works; Exit takes the icon away.
+# scrolling open nothing; the menu is exported with the item too; the menu works; Exit takes
+# the icon away.
 source "$(dirname "$0")/lib.sh" "$1" "$2" sni
 
 host=$(dirname "$0")/sni_host.py
@@ -113,6 +114,30 @@ elsewhere=$(x_events "$from" | awk -v id="$(hex "$menu")" '$1 == "place" && $2 =
 xdotool key Escape
 wait_for "the menu to close" menu_closed
 log "Activate, SecondaryActivate and Scroll opened nothing"
+
+# A tray that shows the item's menu itself (XFCE's panel, which passes no right click on)
+# finds the program's menu exported with the item, the categories' counts in it, and a choice
+# from it runs as one from the program's own menu. While a modal window is open, a choice from
+# it runs nothing: a second "New" brings no second Add dialog.
+wait_for "the item's menu" sh -c "'$host' menu '$ITEM' | grep -q 'Work (1)'"
+exported=$(sni menu "$ITEM")
+expected=$'_New\n_Vedivad\n  _Hide all\n  _Search all\n  Work (1)\n_Exit'
+[[ $(sed -E 's/^( *)[0-9]+ /\1/' <<<"$exported") == "$expected" ]] || fail "the item's menu: $exported"
+menu_item() { sed -nE "s/^ *([0-9]+) $1\$/\1/p" <<<"$exported"; }
+sni click "$ITEM" "$(menu_item 'Work \(1\)')"
+wait_for "the category's note" window_named "^First note$"
+sni click "$ITEM" "$(menu_item '_Hide all')"
+wait_for "the note to close" eval '[[ -z $(window_named "^First note$") ]]'
+sni click "$ITEM" "$(menu_item _New)"
+wait_for "the Add dialog" window_named "^Add jotlet$"
+sni click "$ITEM" "$(menu_item _New)"
+sni click "$ITEM" "$(menu_item _Exit)"
+sleep 0.5
+(( $(xdotool search --onlyvisible --name "^Add jotlet$" | wc -l) == 1 )) || fail "a second Add dialog came"
+program_running || fail "Exit ran while the Add dialog was open"
+click_in "$(window_named "^Add jotlet$")" $(( (4200 + 1770 / 2) / TWIPS )) $(( (2760 + 375 / 2) / TWIPS ))   # Cancel
+wait_for "the Add dialog to close" eval '[[ -z $(window_named "^Add jotlet$") ]]'
+log "the item's exported menu opened the category and hid it; with a dialog open it ran nothing"
 
 # The menu works as the right-click's does: lib.sh's choose opens it through the tray's call.
 open_tray_menu() {

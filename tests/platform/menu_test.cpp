@@ -4,7 +4,9 @@
 #include "platform/forms/Testing.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QMenu>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace forms;
@@ -134,6 +136,35 @@ TEST_F(MenuTest, PopupUnderTestingRunsTheQueuedHandler)
     owner.PopupMenu(mnuMain);   // no handler: counted only
     EXPECT_EQ(clicked, 0);
     EXPECT_EQ(ft::popupsShown(), 2);
+}
+
+// A tray that shows the icon's menu itself takes the menu its owner pops up, asked of the
+// owner: that popup shows nothing; the next one shows again.
+TEST_F(MenuTest, MenuPoppedByNamesTheMenuWithoutShowingIt)
+{
+    class Owner : public Form {} owner;
+    EXPECT_EQ(MenuPoppedBy([&] { owner.PopupMenu(mnuMain); }), &mnuMain);
+    EXPECT_EQ(MenuPoppedBy([] {}), nullptr);
+    EXPECT_EQ(ft::popupsShown(), 0);
+    owner.PopupMenu(mnuMain);
+    EXPECT_EQ(ft::popupsShown(), 1);
+}
+
+// Such a tray lets an item be chosen while a modal window is open: it does not run then.
+TEST_F(MenuTest, AnItemChosenWhileAModalWindowIsOpenDoesNotRun)
+{
+    int clicked = 0;
+    mnuLevel1.Load(0);
+    mnuLevel1.Click = [&](int32_t) { ++clicked; };
+    QDialog modal;
+    QTimer::singleShot(0, &modal, [&] {
+        mnuLevel1(0).action()->trigger();
+        modal.reject();
+    });
+    modal.exec();
+    EXPECT_EQ(clicked, 0);
+    mnuLevel1(0).action()->trigger();
+    EXPECT_EQ(clicked, 1);
 }
 
 } // namespace
