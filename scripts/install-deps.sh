@@ -14,9 +14,9 @@ tests=(libgtest-dev libgmock-dev)
 # driver, and the sqlite3 tool to look into the database.
 desktop=(xvfb openbox trayer xdotool x11-utils wmctrl imagemagick sqlite3 fonts-dejavu-core)
 # What only the end-to-end tests use besides: reading text off the screen (tesseract), more
-# window managers (icewm, xfwm4), a tray on D-Bus of the tests' own (a session bus, Python with
-# Gio), and two monitors side by side (Xorg's dummy driver, xrandr).
-e2e=(tesseract-ocr icewm xfwm4 dbus-daemon python3-gi xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
+# window managers (icewm, xfwm4), trays on D-Bus (a session bus; one of the tests' own, in
+# Python with Gio; XFCE's panel), and two monitors side by side (Xorg's dummy driver, xrandr).
+e2e=(tesseract-ocr icewm xfwm4 xfconf xfce4-panel dbus-daemon python3-gi xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
 
 case "${1:-}" in
   run) packages=("${run[@]}") ;;

@@ -425,11 +425,11 @@ Menu* MenuPoppedBy(const std::function<void()>& action)
 void Form::PopupMenu(Menu& menu, int16_t flags)
 {
     (void)flags;   // Qt's menus take either button
-    d->ensureLoaded();
-    if (poppedMenu) {
+    if (poppedMenu) {   // asked while the form may still be loading
         *poppedMenu = &menu;
         return;
     }
+    d->ensureLoaded();
     if (testing::detail::popupInstead(menu))
         return;
     Private::Scope scope(*d);

@@ -135,23 +135,18 @@ QWidget* unclaimedIconWidget()
 
 // A StatusNotifierItem tray may show the item's menu itself and never pass the right click on
 // (seen with XFCE's panel 4.18: a right click on an item without a menu of its own brings up
-// the panel's menu instead). So such an item carries the menu that its owner pops up at a right
-// click, asked of the owner once the icon is up; Qt exports it and keeps it in step.
-void exportOwnersMenu(std::pair<int32_t, int32_t> key)
+// the panel's menu instead). So the icon carries the menu that its owner pops up at a right
+// click, asked of the owner; Qt exports it with the item and keeps it in step. Set before the
+// icon is shown: that panel reads the item's menu once, as the item registers.
+void carryOwnersMenu(TrayIcon& tray, forms::Form& owner)
 {
-    QMetaObject::invokeMethod(qApp, [key] {
-        auto it = state().trays.find(key);
-        if (it == state().trays.end() || it->second.iconWidget || it->second.callbackMessage != WM_MOUSEMOVE)
-            return;
-        auto form = forms::windowFromHandle(it->second.hWnd);
-        if (!form || !form->IsLoaded())
-            return;
-        forms::Menu* menu = forms::MenuPoppedBy([&] {
-            form->raiseMouseMove(forms::vbRightButton, 0, detail::mouseMoveX(WM_RBUTTONUP), 0);
-        });
-        if (menu)
-            it->second.icon->setContextMenu(menu->qmenu());
-    }, Qt::QueuedConnection);
+    if (tray.callbackMessage != WM_MOUSEMOVE)
+        return;
+    forms::Menu* menu = forms::MenuPoppedBy([&] {
+        owner.raiseMouseMove(forms::vbRightButton, 0, detail::mouseMoveX(WM_RBUTTONUP), 0);
+    });
+    if (menu)
+        tray.icon->setContextMenu(menu->qmenu());
 }
 
 void watchIconWidget(TrayIcon& tray, QWidget* widget)
@@ -220,11 +215,11 @@ bool addIcon(const NOTIFYICONDATA& data)
     tray.icon->setToolTip(tray.tip);
     QObject::connect(tray.icon, &QSystemTrayIcon::activated, tray.icon,
                      [key](QSystemTrayIcon::ActivationReason reason) { activated(key, reason); });
+    if (!isOffscreen())
+        carryOwnersMenu(tray, *form);
     tray.icon->show();
     if (QWidget* widget = unclaimedIconWidget())
         watchIconWidget(tray, widget);
-    else if (!isOffscreen())
-        exportOwnersMenu(key);
     state().lastAdded = &tray;
     return true;
 }

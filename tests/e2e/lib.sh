@@ -163,7 +163,10 @@ PREFERENCES
         wait_for "the tray" xdotool search --name '^SystemTray$'
         ;;
     xfwm4)
-        start_session_bus   # it reads its settings over D-Bus (xfconf); start_desktop drops the bus
+        # It reads its settings over D-Bus (xfconf), from the test's own folder; start_desktop
+        # drops the bus.
+        export XDG_CONFIG_HOME=$E2E_WORK/config
+        start_session_bus
         xfwm4 --compositor=off >/dev/null 2>&1 &
         E2E_PIDS+=($!)
         wait_for "the window manager" sh -c "xprop -root _NET_SUPPORTED | grep -q _NET_ACTIVE_WINDOW"
@@ -173,14 +176,16 @@ PREFERENCES
     esac
 }
 
-# start_session_bus: a D-Bus session bus of the test's own, named in DBUS_SESSION_BUS_ADDRESS
-# for what starts after it.
+# start_session_bus: a D-Bus session bus of the test's own (a test may start more than one),
+# named in DBUS_SESSION_BUS_ADDRESS for what starts after it.
 start_session_bus() {
-    dbus-daemon --session --nofork --nopidfile --address="unix:path=$E2E_WORK/bus" --print-address=1 \
-        >"$E2E_WORK/bus-address" 2>/dev/null &
+    local bus
+    bus=$(mktemp -u "$E2E_WORK/bus.XXXXXX")
+    dbus-daemon --session --nofork --nopidfile --address="unix:path=$bus" --print-address=1 \
+        >"$bus.address" 2>/dev/null &
     E2E_PIDS+=($!)
-    wait_for "the session bus" test -s "$E2E_WORK/bus-address"
-    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$E2E_WORK/bus-address")
+    wait_for "the session bus" test -s "$bus.address"
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$bus.address")
     export DBUS_SESSION_BUS_ADDRESS
 }
 
