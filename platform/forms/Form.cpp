@@ -409,6 +409,16 @@ bool Form::IsLoaded() const
     return d->loaded();
 }
 
+bool BringModalForward()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal)
+        return false;
+    modal->raise();
+    modal->activateWindow();
+    return true;
+}
+
 namespace {
 Menu** poppedMenu = nullptr;   // set while MenuPoppedBy runs its action
 }

@@ -111,6 +111,10 @@ private:
 // The form whose hWnd() is the given handle, or nullptr.
 std::shared_ptr<Form> windowFromHandle(int32_t hWnd);
 
+// When a modal window is open, brings it forward and returns true: an action started from
+// outside it (the tray) must not start a second one inside the first.
+bool BringModalForward();
+
 // The menu that `action` pops up, or nullptr: while it runs, PopupMenu shows nothing and only
 // notes its menu. For a tray that shows the icon's menu itself (see the shell stand-in).
 Menu* MenuPoppedBy(const std::function<void()>& action);

@@ -1,9 +1,9 @@
 #include "platform/forms/Menu.h"
 #include "platform/forms/ErrorBoundary.h"
+#include "platform/forms/Form.h"
 #include "platform/forms/FormsError.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QMenu>
 
 namespace forms {
@@ -78,12 +78,9 @@ void MenuArray::Load(int32_t index)
     m_parent.qmenu()->insertAction(before, action);
     QObject::connect(action, &QAction::triggered, action, [this, index] {
         // A tray that shows the icon's menu itself lets an item be chosen while a modal window
-        // is open, which a pop-up of this runtime never allows: that window comes forward.
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            modal->raise();
-            modal->activateWindow();
+        // is open, which a pop-up of this runtime never allows.
+        if (BringModalForward())
             return;
-        }
         guard([&] {
             if (Click)
                 Click(index);

@@ -329,13 +329,8 @@ void endSession()
 void showInstance()
 {
     State& s = state();
-    if (!s.instanceRequest || s.sessionEnded)
+    if (!s.instanceRequest || s.sessionEnded || forms::BringModalForward())
         return;
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-        modal->raise();
-        modal->activateWindow();
-        return;
-    }
     const std::function<void()> handler = s.instanceRequest;   // it may replace itself
     forms::guard(handler);
 }
