@@ -13,8 +13,9 @@ namespace modVedivad {
 
 namespace {
 
-// The dialog NewJotlet has open, if any.
+// The dialog NewJotlet has open, if any, and what of it was last kept against a crash.
 std::weak_ptr<frmAdd> OpenDialog;
+std::optional<UnsentJotlet> KeptTyping;
 
 // Category names are compared trimmed and in upper case, on both sides.
 QString MatchKey(const QString& name)
@@ -50,25 +51,30 @@ bool StoreNewJotlet(frmAdd& dialog)
             rs.setField("Name", categoryText);
             rs.Update();
         }
+        // The category picked from the list, if tblCat still holds it (another program may
+        // have deleted it since the dialog opened); else the one its name matches.
+        const int picked = dialog.cmbCategory.ListIndex();
+        const QString pickedID = !newCategory && picked >= 0 ? dialog.lstCategory.List(picked) : QString();
         adoControl.setRecordSource("SELECT * FROM [tblCat]");
         adoControl.Refresh();
         int32_t categoryID = 0;
+        bool pickedHeld = false;
         while (!rs.Eof()) {
-            if (MatchKey(rs.Field("Name").toString()) == categoryKey) {
+            if (categoryID == 0 && MatchKey(rs.Field("Name").toString()) == categoryKey)
                 categoryID = rs.Field("UniqueID").toInt();
-                break;
-            }
+            pickedHeld = pickedHeld || rs.Field("UniqueID").toString() == pickedID;
             rs.MoveNext();
         }
+        if (pickedHeld)
+            categoryID = pickedID.toInt();
+        // The transaction holds the file: a category found here is there at the commit.
+        if (categoryID == 0)
+            data::refuse("The category \"" + categoryText + "\" could not be found in the database after it was stored.");
 
         adoControl.setRecordSource("SELECT * FROM [tblVedivad]");
         adoControl.Refresh();
         rs.AddNew();
-        const int picked = dialog.cmbCategory.ListIndex();
-        if (!newCategory && picked >= 0)
-            rs.setField("CatID", dialog.lstCategory.List(picked).toInt());
-        else
-            rs.setField("CatID", categoryID);
+        rs.setField("CatID", categoryID);
         rs.setField("DateID", QDateTime::currentDateTime());
         rs.setField("Title", dialog.txtTitle.Text());
         rs.setField("Body", dialog.txtBody.Text());
@@ -78,6 +84,8 @@ bool StoreNewJotlet(frmAdd& dialog)
         rs.setField("WindowWidth", NewJotletWidth);
         rs.Update();
         adoControl.CommitTrans();
+    } catch (const data::FileReplaced& error) {
+        EndOnReplacedDatabase(QString::fromUtf8(error.what()));
     } catch (const data::DataError& error) {
         forms::ResumeNext([&] { adoControl.RollbackTrans(); });
         forms::MsgBox(QString::fromUtf8(error.what()) + "\n\nThe note was not stored. The Add dialog shows it again: "
@@ -95,6 +103,7 @@ void NewJotlet()
     data::DataControl& adoControl = frmVedivad::instance().adoControl;
     data::Recordset& rs = adoControl.recordset();
 
+    SavePendingJotlets();
     DataBusy = true;
 
     auto dialog = std::make_shared<frmAdd>();
@@ -126,6 +135,20 @@ void NewJotlet()
     DataBusy = false;
     dialog->Unload();
     OpenDialog.reset();
+    // Stored or given up: nothing of the dialog is left to keep.
+    if (KeptTyping) {
+        KeptTyping.reset();
+        KeepAddDialogNote(std::nullopt);
+    }
+}
+
+void KeepTypedNote()
+{
+    const std::optional<UnsentJotlet> typed = TypedInAddDialog();
+    if (typed == KeptTyping)
+        return;
+    KeptTyping = typed;
+    KeepAddDialogNote(typed);
 }
 
 std::optional<UnsentJotlet> TypedInAddDialog()

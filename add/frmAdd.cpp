@@ -39,6 +39,14 @@ frmAdd::frmAdd()
 
     imgOK.onClick = [this] { imgOK_Click(); };
     imgCancel.onClick = [this] { imgCancel_Click(); };
+    tmrKeep.setInterval(1500);
+    tmrKeep.onTimer = [this] { tmrKeep_Timer(); };
+    tmrKeep.setEnabled(true);
+}
+
+void frmAdd::tmrKeep_Timer()
+{
+    modVedivad::KeepTypedNote();
 }
 
 void frmAdd::imgOK_Click()

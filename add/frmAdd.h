@@ -18,8 +18,10 @@ public:
     forms::ListBox lstCategory{*this};
     forms::Image imgOK{*this};
     forms::Image imgCancel{*this};
+    forms::Timer tmrKeep{*this};   // keeps what is typed against a crash, every 1.5 seconds
 
 private:
+    void tmrKeep_Timer();
     void imgOK_Click();
     void imgCancel_Click();
 };

@@ -1,11 +1,13 @@
 #include "about/frmLogo.h"
 #include "app/frmVedivad.h"
 #include "app/modVedivad.h"
+#include "data/BusyWait.h"
 #include "data/DataControl.h"
 #include "data/Files.h"
 #include "notes/frmJotlet.h"
 #include "platform/forms/App.h"
 #include "platform/forms/ErrorBoundary.h"
+#include "platform/forms/MsgBox.h"
 #include "platform/shell/Shell.h"
 
 namespace modVedivad {
@@ -15,6 +17,9 @@ namespace {
 constexpr qint64 ReservedBytes = 1 << 20;
 // How long the session's end waits for the user-interface thread before cutting its work short.
 constexpr int SessionEndWaitMs = 200;
+// All the saves of the end together wait this long for another program's lock; then what is
+// left goes to the recovery file, long before a session manager loses patience.
+constexpr std::chrono::milliseconds EndLockWait{2000};
 
 QString ConnectionString()
 {
@@ -57,6 +62,7 @@ void Main()
     RestoreKeptNotes();
 
     LoadCategoryMenu();
+    forms::onModalShow(SavePendingJotlets);
     form.Show();
     shell::onSessionEnd([] { EndProgram(0); });
     // A long search holds the user-interface thread: the session's end cuts it short.
@@ -87,10 +93,32 @@ void CloseDatabase()
 void EndProgram(int exitCode)
 {
     DataBusy = false;
-    UnloadAll();
-    KeepUnsavedNotes(UnsavedWindows(), TypedInAddDialog());
+    {
+        data::BusyDeadline end(EndLockWait);
+        UnloadAll();
+    }
+    const bool kept = KeepUnsavedNotes(UnsavedWindows(), TypedInAddDialog());
     forms::ResumeNext(CloseDatabase);
-    forms::End(exitCode);
+    forms::End(kept ? exitCode : 1);
+}
+
+void EndOnReplacedDatabase(const QString& reason)
+{
+    // Nothing more goes to the file this program opened: every save and deletion returns at once.
+    DataBusy = true;
+    std::vector<frmJotlet*> open;
+    for (const auto& window : NoteWindows) {
+        if (window && window->IsLoaded())
+            open.push_back(window.get());
+    }
+    const bool kept = KeepUnsavedNotes(open, TypedInAddDialog());
+    forms::MsgBox(reason + "\n\n"
+                      + (kept ? "Vedivad kept the text of its open notes in \"" + BesideDatabase(".recovery")
+                                    + "\" and ends now. Start Vedivad again: it stores that text into the database file now there."
+                              : QString("Vedivad could not keep the text of its open notes beside the database file, and ends now.")),
+                  forms::vbCritical + forms::vbOKOnly);
+    forms::ResumeNext(CloseDatabase);
+    forms::End(kept ? 0 : 1);
 }
 
 } // namespace modVedivad

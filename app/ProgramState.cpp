@@ -8,6 +8,7 @@ std::vector<std::shared_ptr<frmJotlet>> NoteWindows;
 bool DataBusy = false;
 bool UnloadingAll = false;
 int16_t DialogResult = 0;
+QString ReportedSaveFault;
 
 void ResetProgramState()
 {
@@ -15,6 +16,7 @@ void ResetProgramState()
     DataBusy = false;
     UnloadingAll = false;
     DialogResult = 0;
+    ReportedSaveFault.clear();
     frmVedivad::resetInstance();
 }
 

@@ -9,10 +9,12 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 
@@ -25,6 +27,17 @@ const QString RecoveredCategory = "Recovered";
 QString RecoveryPath()
 {
     return BesideDatabase(".recovery");
+}
+
+// The database file that kept text belongs to, as the file system names it.
+QString ThisDatabase()
+{
+    return QFileInfo(BesideDatabase("")).canonicalFilePath();
+}
+
+QString DateText(const QDateTime& date)
+{
+    return date.toString(Qt::ISODate);
 }
 
 // The notes the recovery file holds: none when there is no file, nothing when it cannot be read.
@@ -41,19 +54,60 @@ std::optional<QJsonArray> KeptNotes()
     return document.object().value("notes").toArray();
 }
 
+// A recovery file that cannot be read is never written over: what it holds may be all that is
+// left of a note. It goes to the first free name of its own; false when none could be taken.
+bool SetAsideUnreadable()
+{
+    const QString aside = BesideDatabase(".recovery.unreadable");
+    for (int number = 1; number < 1000; ++number) {
+        const QString name = number == 1 ? aside : aside + "." + QString::number(number);
+        if (data::RenameWithoutReplacing(RecoveryPath(), name))
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+// What the recovery file holds, without the Add dialog's note (the one written last is the
+// dialog's now); nothing when the file can be neither read nor set aside.
+std::optional<QJsonArray> KeptNotesBesidesAddDialog()
+{
+    std::optional<QJsonArray> notes = KeptNotes();
+    if (!notes)
+        notes = SetAsideUnreadable() ? std::optional(QJsonArray()) : std::nullopt;
+    if (!notes)
+        return std::nullopt;
+    QJsonArray others;
+    for (const QJsonValue& note : *notes) {
+        if (!note.toObject().value("AddDialog").toBool())
+            others.append(note);
+    }
+    return others;
+}
+
+void WriteKeptNotes(const QJsonArray& notes)
+{
+    data::WriteWholeFile(RecoveryPath(), QJsonDocument(QJsonObject{{"notes", notes}}).toJson());
+}
+
+// A note window's text, with what tells its note from any other: the database file, and the
+// row's UniqueID, title and creation stamp.
 QJsonObject KeptNote(frmJotlet& window)
 {
     QJsonObject note{
+        {"Database", ThisDatabase()},
         {"UniqueID", window.Tag().toInt()},
         {"Title", window.Caption()},
+        {"DateID", DateText(window.DateID)},
         {"WindowTop", double(window.Top())},
         {"WindowLeft", double(window.Left())},
         {"WindowHeight", double(window.Height())},
         {"WindowWidth", double(window.Width())},
     };
     // A body the user did not change is safe in its row.
-    if (window.txtBody.Text() != window.StoredBody)
-        note.insert("Body", forms::Trim(window.txtBody.Text()));
+    if (window.BodyToSave() != window.StoredBody)
+        note.insert("Body", forms::Trim(window.BodyToSave()));
     return note;
 }
 
@@ -65,6 +119,7 @@ QJsonObject KeptNote(const UnsentJotlet& unsent)
     if (!forms::Trim(unsent.category).isEmpty())
         body = "Category: " + unsent.category + "\n\n" + body;
     return QJsonObject{
+        {"AddDialog", true},
         {"Title", title},
         {"Body", body},
         {"WindowTop", double(NewJotletTop)},
@@ -90,20 +145,32 @@ int32_t RecoveredCategoryID(data::DataControl& adoControl)
     return recordset.Field("UniqueID").toInt();
 }
 
-// Puts one kept note back: into its row, or, where its note is gone, into a new note of the
-// category "Recovered". Returns the line that tells the user where its text went; none for
-// a place and size alone.
+// Whether the kept note is a row of this database: the same file, and a row of its UniqueID
+// with its title and creation stamp (a restored backup or a copied file holds other notes
+// under the same numbers). The recordset stands on that row when it is.
+bool FindKeptNote(data::DataControl& adoControl, const QJsonObject& note)
+{
+    if (note.value("Database").toString() != ThisDatabase() || !note.contains("UniqueID"))
+        return false;
+    data::Recordset& recordset = adoControl.recordset();
+    adoControl.setRecordSource("SELECT * FROM [tblVedivad] WHERE [UniqueID] = " + QString::number(note.value("UniqueID").toInt()));
+    adoControl.Refresh();
+    return !recordset.Eof() && recordset.Field("Title").toString() == note.value("Title").toString()
+        && DateText(recordset.Field("DateID").toDateTime()) == note.value("DateID").toString();
+}
+
+// Puts one kept note back: into its own row, or, where that note is not in this database,
+// into a new note of the category "Recovered". Returns the line that tells the user where its
+// text went; none for a place and size alone.
 QString RestoreNote(data::DataControl& adoControl, const QJsonObject& note)
 {
     data::Recordset& recordset = adoControl.recordset();
     const QString title = note.value("Title").toString();
     const bool typed = note.contains("Body");
-    adoControl.setRecordSource("SELECT * FROM [tblVedivad] WHERE [UniqueID] = " + QString::number(note.value("UniqueID").toInt()));
-    adoControl.Refresh();
     QString where = "back in its note";
-    if (recordset.Eof()) {
+    if (!FindKeptNote(adoControl, note)) {
         if (!typed)
-            return QString();   // only a place and size, of a note that is gone
+            return QString();   // only a place and size, of a note that is not here
         const int32_t category = RecoveredCategoryID(adoControl);
         adoControl.setRecordSource("SELECT * FROM [tblVedivad]");
         adoControl.Refresh();
@@ -123,29 +190,44 @@ QString RestoreNote(data::DataControl& adoControl, const QJsonObject& note)
 
 } // namespace
 
-void KeepUnsavedNotes(const std::vector<frmJotlet*>& windows, const std::optional<UnsentJotlet>& unsent)
+bool KeepUnsavedNotes(const std::vector<frmJotlet*>& windows, const std::optional<UnsentJotlet>& unsent)
 {
     if (windows.empty() && !unsent)
-        return;
-    std::optional<QJsonArray> notes = KeptNotes();
-    if (!notes) {
-        // Never written over: what it holds may be all that is left of a note.
-        QFile::rename(RecoveryPath(), BesideDatabase(".recovery.unreadable"));
-        notes = QJsonArray();
-    }
+        return true;
+    QJsonArray added;
     for (frmJotlet* window : windows)
-        notes->append(KeptNote(*window));
+        added.append(KeptNote(*window));
     if (unsent)
-        notes->append(KeptNote(*unsent));
-    const QByteArray text = QJsonDocument(QJsonObject{{"notes", *notes}}).toJson();
+        added.append(KeptNote(*unsent));
     // The room kept at start is for this file, when the disk is full.
     QFile::remove(BesideDatabase(".reserve"));
     try {
-        data::WriteWholeFile(RecoveryPath(), text);
+        std::optional<QJsonArray> notes = KeptNotesBesidesAddDialog();
+        if (!notes)
+            throw data::DataError(("\"" + RecoveryPath() + "\" can be neither read nor set aside").toStdString());
+        for (const QJsonValue& note : std::as_const(added))
+            notes->append(note);
+        WriteKeptNotes(*notes);
+        return true;
     } catch (const data::DataError& error) {
-        // The last place left for the text: the terminal or the session's log.
-        std::fprintf(stderr, "Vedivad could not keep the notes it could not save: %s\n%s\n", error.what(), text.constData());
+        // Nothing is kept: the terminal or the session's log is the last place left for the text.
+        std::fprintf(stderr, "Vedivad could NOT keep the text of the notes it could not save (%s). The text was:\n%s\n",
+                     error.what(), QJsonDocument(added).toJson().constData());
+        return false;
     }
+}
+
+void KeepAddDialogNote(const std::optional<UnsentJotlet>& unsent)
+{
+    std::optional<QJsonArray> notes = KeptNotesBesidesAddDialog();
+    if (!notes)
+        return;
+    if (unsent)
+        notes->append(KeptNote(*unsent));
+    if (notes->isEmpty())
+        QFile::remove(RecoveryPath());
+    else
+        forms::ResumeNext([&] { WriteKeptNotes(*notes); });
 }
 
 void RestoreKeptNotes()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,6 +21,9 @@ extern std::vector<std::shared_ptr<frmJotlet>> NoteWindows;  // grows as an open
 extern bool DataBusy;
 extern bool UnloadingAll;
 extern int16_t DialogResult;
+// The failure of a save the user was last told of: the same fault is not told again, for
+// another note or another pause, until a save succeeds.
+extern QString ReportedSaveFault;
 void ResetProgramState();
 
 // app/: start-up, the category menu and the menu commands.
@@ -36,10 +40,19 @@ void CloseDatabase();
 // A file beside the database: its path with the suffix appended ("Vedivad.mdb.lock").
 QString BesideDatabase(const QString& suffix);
 
+// The database file was replaced while the program ran: nothing more is written there; the
+// text of every open note is kept in the recovery file beside the new file, the user is told,
+// and the program ends.
+[[noreturn]] void EndOnReplacedDatabase(const QString& reason);
+
 // app/Recovery.cpp: text that could not be saved when the program had to end.
 struct UnsentJotlet;
 // Into the recovery file: the windows' text, and the note typed into an Add dialog left open.
-void KeepUnsavedNotes(const std::vector<frmJotlet*>& windows, const std::optional<UnsentJotlet>& unsent);
+// False when the file could not be written: then nothing is kept.
+bool KeepUnsavedNotes(const std::vector<frmJotlet*>& windows, const std::optional<UnsentJotlet>& unsent);
+// The note typed into the open Add dialog, kept in the recovery file against a crash; none
+// takes it out again. Failures are ignored: the dialog still holds the text.
+void KeepAddDialogNote(const std::optional<UnsentJotlet>& unsent);
 void RestoreKeptNotes();   // at start: back into their notes; the file goes once all is stored
 
 // notes/: note windows.
@@ -49,6 +62,10 @@ void ShowSearchResults(QString& sql);
 void HideAll();
 void UnloadAll();   // HideAll without its report: closes and saves every window in NoteWindows
 void SaveJotlet(frmJotlet& window);
+// How long a save the user did not ask for waits for another program's lock.
+constexpr std::chrono::milliseconds AutoSaveLockWait{250};
+void AutoSaveJotlet(frmJotlet& window);   // on failure, tried again a moment later
+void SavePendingJotlets();                // the saves that typing has made due, done now
 // The open note windows whose last save failed, and the one box that names them and why.
 std::vector<frmJotlet*> UnsavedWindows();
 void ReportUnsaved(const std::vector<frmJotlet*>& windows);
@@ -63,8 +80,12 @@ constexpr float NewJotletTop = 0, NewJotletLeft = 0, NewJotletHeight = 2000, New
 // both its title and its body are blank.
 struct UnsentJotlet {
     QString title, category, body;
+    bool operator==(const UnsentJotlet&) const = default;
 };
 std::optional<UnsentJotlet> TypedInAddDialog();
+// Keeps the note typed into the open Add dialog in the recovery file when it changed since it
+// was last kept, so that a crash does not take it.
+void KeepTypedNote();
 
 // search/: searching notes.
 void SearchAll();

@@ -12,6 +12,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The path no longer names the database file the connection opened (another file was moved
+// over it, or it was moved away): nothing more is written there.
+class FileReplaced : public DataError {
+public:
+    using DataError::DataError;
+};
+
 // Fails with a DataError of that description.
 [[noreturn]] inline void refuse(const QString& description)
 {

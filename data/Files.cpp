@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -84,6 +85,20 @@ void ReserveDiskSpace(const QString& path, qint64 bytes)
         require(::fsync(fd) == 0 ? 0 : errno, "flushing it to the disk");
     }
     ::close(fd);
+}
+
+bool RenameWithoutReplacing(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without that kind of rename: a new name that is taken fails the link.
+    if (::link(source.constData(), target.constData()) != 0)
+        return false;
+    return ::unlink(source.constData()) == 0;
 }
 
 } // namespace data

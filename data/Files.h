@@ -15,4 +15,8 @@ void WriteWholeFile(const QString& path, const QByteArray& bytes);
 // file that already has that size is left as it is. Throws DataError naming the file.
 void ReserveDiskSpace(const QString& path, qint64 bytes);
 
+// Renames from to `to` unless a file of that name exists, in one step: false, with errno set
+// (EEXIST when the name is taken), when it was not renamed.
+bool RenameWithoutReplacing(const QString& from, const QString& to);
+
 } // namespace data

@@ -26,6 +26,8 @@ bool DeleteRow(data::Recordset& recordset, const QString& what)
     try {
         recordset.Delete();
         return true;
+    } catch (const data::FileReplaced& error) {
+        EndOnReplacedDatabase(QString::fromUtf8(error.what()));
     } catch (const data::DataError& error) {
         forms::MsgBox(QString::fromUtf8(error.what()) + "\n\n" + what + " was not deleted.", forms::vbCritical + forms::vbOKOnly);
         return false;

@@ -1,5 +1,7 @@
 #include "app/frmVedivad.h"
 #include "app/modVedivad.h"
+#include "data/BusyWait.h"
+#include "data/Connection.h"
 #include "notes/frmJotlet.h"
 #include "platform/forms/App.h"
 #include "platform/forms/ErrorBoundary.h"
@@ -36,6 +38,15 @@ void MoveOntoScreen(frmJotlet& window)
     window.setTop(std::clamp(window.Top(), float(free.top()), std::max(float(free.top()), float(free.bottom()) - window.Height())));
 }
 
+std::shared_ptr<frmJotlet> OpenWindowOf(const QString& tag)
+{
+    for (const auto& window : NoteWindows) {
+        if (window && window->IsLoaded() && window->Tag() == tag)
+            return window;
+    }
+    return nullptr;
+}
+
 // The opening shared by ShowCategory, ShowSelectedCategory and ShowSearchResults: every
 // row of the query becomes a note window, in the slots of NoteWindows from 0 on.
 // DataBusy keeps the handlers that the property sets raise away from adoControl.
@@ -49,6 +60,13 @@ void OpenNotes(const QString& sql)
 
     size_t slot = 0;
     while (!recordset.Eof()) {
+        // One window per note: one open already (its text not yet saved, say) comes forward
+        // with its text.
+        if (const auto open = OpenWindowOf(recordset.Field("UniqueID").toString())) {
+            open->Show(forms::vbModeless);
+            recordset.MoveNext();
+            continue;
+        }
         if (slot == NoteWindows.size())
             NoteWindows.emplace_back();
         // A window still open in the slot (its note could not be saved, or the opening did
@@ -59,6 +77,7 @@ void OpenNotes(const QString& sql)
         frmJotlet& window = *NoteWindows[slot];
         window.setTag(recordset.Field("UniqueID").toString());
         window.setCaption(recordset.Field("Title").toString());
+        window.DateID = recordset.Field("DateID").toDateTime();
         window.txtBody.setText(forms::Trim(recordset.Field("Body").toString()));
         window.StoredBody = window.txtBody.Text();
         window.setTop(recordset.Field("WindowTop").toFloat());
@@ -97,9 +116,11 @@ void ShowSearchResults(QString& sql)
     OpenNotes(sql);
 }
 
-// Errors are ignored, window by window: one failure must not keep the others open.
+// Errors are ignored, window by window: one failure must not keep the others open. Under
+// another program's lock the saves of all windows together wait as long as one would.
 void UnloadAll()
 {
+    data::BusyDeadline together(std::chrono::seconds(data::Connection::BusyTimeoutSeconds));
     UnloadingAll = true;
     for (size_t slot = 0; slot < NoteWindows.size(); ++slot) {
         forms::ResumeNext([slot] {

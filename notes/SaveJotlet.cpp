@@ -1,5 +1,6 @@
 #include "app/frmVedivad.h"
 #include "app/modVedivad.h"
+#include "data/BusyWait.h"
 #include "data/DataError.h"
 #include "notes/frmJotlet.h"
 #include "platform/forms/Strings.h"
@@ -23,7 +24,7 @@ void StoreJotlet(frmJotlet& window)
     adoControl.setRecordSource("SELECT * FROM [tblVedivad] WHERE [UniqueID] = " + QString::number(window.Tag().toInt()));
     adoControl.Refresh();
     data::Recordset& recordset = adoControl.recordset();
-    const QString body = window.txtBody.Text();
+    const QString body = window.BodyToSave();
     const bool edited = body != window.StoredBody;
     if (recordset.Eof()) {
         // The row is gone (the note was deleted in another window or by another program):
@@ -50,16 +51,48 @@ void SaveJotlet(frmJotlet& window)
 {
     if (DataBusy)
         return;
-    const bool failingAlready = !window.SaveFailure.isEmpty();
     try {
         StoreJotlet(window);
         window.SaveFailure.clear();
+        if (UnsavedWindows().empty())
+            ReportedSaveFault.clear();
+    } catch (const data::FileReplaced& error) {
+        EndOnReplacedDatabase(QString::fromUtf8(error.what()));
     } catch (const data::DataError& error) {
         window.SaveFailure = QString::fromUtf8(error.what());
-        // "Hide all" and the end of the program name every unsaved note at once; a resize or
-        // a pause in typing tells of a note when its saves begin to fail.
-        if (!UnloadingAll && !failingAlready)
+        // "Hide all" and the end of the program name every unsaved note at once; otherwise
+        // the user hears of a fault once, whichever notes and pauses meet it, until saves
+        // succeed again.
+        if (!UnloadingAll && window.SaveFailure != ReportedSaveFault) {
+            ReportedSaveFault = window.SaveFailure;
             ReportUnsaved({&window});
+        }
+    }
+}
+
+// A save the user did not ask for (a pause in typing, a resize) waits only briefly for another
+// program's lock, so that the window never freezes; it is tried again a moment later.
+void AutoSaveJotlet(frmJotlet& window)
+{
+    if (DataBusy)
+        return;
+    {
+        data::BusyDeadline brief(AutoSaveLockWait);
+        SaveJotlet(window);
+    }
+    if (!window.SaveFailure.isEmpty() && window.IsLoaded())
+        window.tmrSave.setEnabled(true);
+}
+
+// Before a question or a dialog takes over, every save that typing has made due is done: the
+// answer may never come (the session ends, the program is killed).
+void SavePendingJotlets()
+{
+    for (const auto& window : std::vector(NoteWindows)) {
+        if (window && window->IsLoaded() && window->tmrSave.Enabled() && window->SaveFailure.isEmpty()) {
+            window->tmrSave.setEnabled(false);
+            AutoSaveJotlet(*window);
+        }
     }
 }
 

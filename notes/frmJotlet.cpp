@@ -15,7 +15,8 @@ frmJotlet::frmJotlet()
     txtBody.setTabIndex(0);
     txtBody.Change = [this] { txtBody_Change(); };
     txtBody.DblClick = [this] { txtBody_DblClick(); };
-    // Typing is saved within 2 seconds of the last keystroke.
+    // Typing is saved 1.5 seconds after the first unsaved keystroke, however long typing goes
+    // on: a crash, or a kill, costs at most the last 2 seconds.
     tmrSave.setInterval(1500);
     tmrSave.onTimer = [this] { tmrSave_Timer(); };
 }
@@ -38,7 +39,7 @@ void frmJotlet::Form_Resize()
     else
         setHeight(1000);
 
-    SaveJotlet(*this);
+    AutoSaveJotlet(*this);
 }
 
 void frmJotlet::Form_QueryUnload(int16_t& Cancel, int16_t UnloadMode)
@@ -61,27 +62,32 @@ void frmJotlet::Form_Unload(int16_t& Cancel)
     shell::SetWindowPos(hWnd(), shell::HWND_NOTOPMOST, 0, 0, 0, 0, shell::SWP_NOSIZE | shell::SWP_NOMOVE);
 }
 
+QString frmJotlet::BodyToSave() const
+{
+    return txtBody.Text().isEmpty() ? LastText : txtBody.Text();
+}
+
 void frmJotlet::txtBody_Change()
 {
-    // The count towards the save starts again at every change; the openings' own changes
-    // (DataBusy) store nothing.
-    tmrSave.setEnabled(false);
-    if (txtBody.Text().length() == 0)
+    if (txtBody.Text().length() == 0) {
+        // What was typed before is saved as the question comes up (see SavePendingJotlets).
         DeleteJotlet(*this);
-    else if (!DataBusy)
+        return;
+    }
+    LastText = txtBody.Text();
+    // The openings' own changes (DataBusy) store nothing. A save already due is not put off
+    // by further keys.
+    if (!DataBusy && !tmrSave.Enabled())
         tmrSave.setEnabled(true);
 }
 
-// One save per pause in typing, never of an empty body (that one awaits the deletion
-// question's answer) and never a question.
 void frmJotlet::tmrSave_Timer()
 {
     // Another procedure has the shared data control (a dialog is open): try again later.
     if (DataBusy)
         return;
     tmrSave.setEnabled(false);
-    if (txtBody.Text().length() != 0)
-        SaveJotlet(*this);
+    AutoSaveJotlet(*this);
 }
 
 void frmJotlet::txtBody_DblClick()

@@ -3,6 +3,7 @@
 #include "platform/forms/ErrorBoundary.h"
 #include "platform/forms/FormPrivate.h"
 #include "platform/forms/FormsError.h"
+#include "platform/forms/Strings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 #include <algorithm>
 
 namespace forms {
@@ -44,6 +46,13 @@ std::pair<int, int> wordAt(const QString& text, int position)
 QString fromDocumentText(QString text)
 {
     return text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+}
+
+// Says beside the box, without taking the focus, that an edit was cut to fit it.
+void tellCut(QWidget* box, int maxChars)
+{
+    QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())),
+                       QStringLiteral("Only the first %1 characters were taken: this box holds no more.").arg(maxChars), box);
 }
 
 class PlainEdit : public QPlainTextEdit {
@@ -267,16 +276,10 @@ TextBox::TextBox(Form& form, bool multiLine, int maxLength)
         edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         edit->setTabChangesFocus(true);
         edit->doubleClicked = [this](int position) { doubleClicked(position); };
-        QObject::connect(edit->document(), &QTextDocument::contentsChange, edit, [this](int position, int, int added) {
-            m_editStart = position;
-            m_editEnd = position + added;
-        });
         QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this] { edited(); });
     } else {
         auto* edit = static_cast<LineEdit*>(widget());
         m_line = edit;
-        if (maxLength > 0)
-            edit->setMaxLength(maxLength);
         edit->doubleClicked = [this](int position) { doubleClicked(position); };
         QObject::connect(edit, &QLineEdit::textChanged, edit, [this] { edited(); });
     }
@@ -291,7 +294,7 @@ QString TextBox::Text() const
 
 void TextBox::setText(const QString& text)
 {
-    const QString limited = m_maxLength > 0 ? text.left(m_maxLength) : text;
+    const QString limited = m_maxLength > 0 ? LeftChars(text, m_maxLength) : text;
     m_settingText = true;
     if (m_plain)
         m_plain->setPlainText(limited);
@@ -317,22 +320,27 @@ void TextBox::edited()
     raiseFromUser(Change);
 }
 
-// A multi-line box takes no more than MaxLength characters: what an edit adds beyond
-// that is cut from the end of what it added.
+// The box takes no more than MaxLength characters (QLineEdit's own limit counts UTF-16 units,
+// and would cut an emoji in half).
 void TextBox::enforceMaxLength()
 {
-    if (!m_plain || m_maxLength <= 0)
+    if (m_maxLength <= 0)
         return;
-    const int excess = int(Text().size()) - m_maxLength;
-    if (excess <= 0)
+    const LimitedEdit limited = LimitEdit(m_text, Text(), m_maxLength);
+    if (!limited.cut)
         return;
-    QTextCursor cursor(m_plain->document());
-    const int end = std::min(m_editEnd, m_plain->document()->characterCount() - 1);
-    cursor.setPosition(std::max(end - excess, std::min(m_editStart, end)));
-    cursor.setPosition(end, QTextCursor::KeepAnchor);
     m_settingText = true;
-    cursor.removeSelectedText();
+    if (m_plain) {
+        m_plain->setPlainText(limited.text);
+        QTextCursor cursor(m_plain->document());
+        cursor.setPosition(int(limited.cursor));
+        m_plain->setTextCursor(cursor);
+    } else {
+        m_line->setText(limited.text);
+        m_line->setCursorPosition(int(limited.cursor));
+    }
     m_settingText = false;
+    tellCut(widget(), m_maxLength);
 }
 
 void TextBox::doubleClicked(int position)
@@ -474,10 +482,9 @@ void ListBox::setListIndex(int index)
 ComboBox::ComboBox(Form& form, int maxLength)
     : Control(form, new QComboBox)
     , m_combo(static_cast<QComboBox*>(widget()))
+    , m_maxLength(maxLength)
 {
     m_combo->setEditable(true);
-    if (maxLength > 0)
-        m_combo->lineEdit()->setMaxLength(maxLength);
     m_combo->setInsertPolicy(QComboBox::NoInsert);
     m_combo->setCompleter(nullptr);
     // Seen with Qt 6.4: when the text part loses focus or takes Return, QComboBox selects the
@@ -485,7 +492,20 @@ ComboBox::ComboBox(Form& form, int maxLength)
     // picked from the list. A typed text is never a pick here, so the box is not told.
     QObject::disconnect(m_combo->lineEdit(), &QLineEdit::editingFinished, m_combo, nullptr);
     QObject::connect(m_combo->lineEdit(), &QLineEdit::textEdited, m_combo, [this] { m_listIndex = -1; });
+    QObject::connect(m_combo->lineEdit(), &QLineEdit::textChanged, m_combo, [this] { edited(); });
     QObject::connect(m_combo, &QComboBox::activated, m_combo, [this](int index) { m_listIndex = index; });
+}
+
+void ComboBox::edited()
+{
+    QLineEdit* edit = m_combo->lineEdit();
+    const LimitedEdit limited = LimitEdit(m_text, edit->text(), m_maxLength > 0 ? m_maxLength : edit->text().size());
+    m_text = limited.text;
+    if (!limited.cut)
+        return;
+    edit->setText(limited.text);   // raises this again, with nothing to cut
+    edit->setCursorPosition(int(limited.cursor));
+    tellCut(widget(), m_maxLength);
 }
 
 void ComboBox::AddItem(const QString& item)

@@ -105,7 +105,6 @@ private:
     int m_maxLength;
     QString m_text;                      // the text as the last Change left it
     bool m_settingText = false;
-    int m_editStart = 0, m_editEnd = 0;  // the last edit in a multi-line box
 };
 
 class CommandButton : public Control {
@@ -135,6 +134,9 @@ private:
 // A drop-down combo box with an editable text part. Editing the text part clears the
 // selected position (ListIndex -1); picking an item sets Text to it. MaxLength 0 means no
 // limit on what can be typed into the text part.
+//
+// MaxLength counts characters as the database does (an emoji is one). An edit beyond it is
+// cut from the end of what it put in, and the box says so beside itself.
 class ComboBox : public Control {
 public:
     explicit ComboBox(Form& form, int maxLength = 0);
@@ -147,8 +149,12 @@ public:
     QString Text() const;
     void setText(const QString& text);   // as an edit of the text part
 private:
+    void edited();
+
     QComboBox* m_combo;
     int m_listIndex = -1;
+    int m_maxLength;
+    QString m_text;                      // the text part as the last edit left it
 };
 
 // A picture that acts as a button: clicking the picture is clicking the button.

@@ -371,6 +371,8 @@ void Form::Show(Modality modal)
         throw FormsError("The form has been unloaded and cannot be shown again");
     if (modal == vbModal && d->visible)
         throw FormsError("Form already displayed; can't show modally");
+    if (modal == vbModal)
+        aboutToShowModal();
     d->visible = true;
     if (!d->displayed) {
         // First shown: Form_Resize comes before anything is mapped, so a form that hides
@@ -407,6 +409,25 @@ void Form::Unload()
 bool Form::IsLoaded() const
 {
     return d->loaded();
+}
+
+namespace {
+std::function<void()>& modalShowHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+} // namespace
+
+void onModalShow(std::function<void()> handler)
+{
+    modalShowHandler() = std::move(handler);
+}
+
+void aboutToShowModal()
+{
+    if (const auto& handler = modalShowHandler())
+        handler();
 }
 
 bool BringModalForward()

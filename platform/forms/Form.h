@@ -115,6 +115,11 @@ std::shared_ptr<Form> windowFromHandle(int32_t hWnd);
 // outside it (the tray) must not start a second one inside the first.
 bool BringModalForward();
 
+// Runs at the start of every modal show (a message box, a form shown modally), before it takes
+// over: what must not wait for the user's answer, which may never come, is done here. One
+// handler; an empty one removes it.
+void onModalShow(std::function<void()> handler);
+
 // The menu that `action` pops up, or nullptr: while it runs, PopupMenu shows nothing and only
 // notes its menu. For a tray that shows the icon's menu itself (see the shell stand-in).
 Menu* MenuPoppedBy(const std::function<void()>& action);

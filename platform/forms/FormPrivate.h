@@ -15,6 +15,9 @@ class QEventLoop;
 
 namespace forms {
 
+// Raised by every modal show of the runtime (see onModalShow).
+void aboutToShowModal();
+
 // A colour as VB writes it: &H00BBGGRR.
 inline QColor fromVbColor(uint32_t vbColor)
 {

@@ -1,5 +1,6 @@
 #include "platform/forms/MsgBox.h"
 #include "platform/forms/App.h"
+#include "platform/forms/FormPrivate.h"
 #include "platform/forms/TestingPrivate.h"
 
 #include <QApplication>
@@ -42,6 +43,7 @@ QMessageBox::Icon iconFor(int32_t style)
 
 MsgBoxResult MsgBox(const QString& prompt, int32_t buttons, const QString& title)
 {
+    aboutToShowModal();
     const QString caption = title.isEmpty() ? App::Title() : title;
     if (const auto answer = testing::detail::answerInsteadOfBox({prompt, buttons, caption}))
         return *answer;

@@ -53,6 +53,7 @@ void reset()
     state() = State{};
     state().enabled = true;
     onEndOnError(nullptr);
+    onModalShow(nullptr);
     detail::showErrorsAgain();
     detail::releaseLoadedForms();
 }

@@ -3,10 +3,14 @@
 #include "platform/forms/ErrorBoundary.h"
 #include "tests/support/ProgramTest.h"
 
+#include <QClipboard>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <algorithm>
 #include <map>
+#include <vector>
 #include <ostream>
 
 using testsupport::NoteRow;
@@ -35,10 +39,15 @@ void typeCategory(frmAdd& form, const QString& text)
     EXPECT_TRUE(QTest::qWaitForWindowActive(form.widget()));
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    if (text.isEmpty())
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 128; });
+    if (text.isEmpty()) {
         QTest::keyClick(edit, Qt::Key_Delete);
-    else
+    } else if (ascii) {
         QTest::keyClicks(edit, text);
+    } else {   // QTest types ASCII only: the rest is pasted
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    }
     QTest::keyClick(edit, Qt::Key_Tab);
 }
 
@@ -283,12 +292,54 @@ TEST_F(NewJotletTest, NoteThatCannotBeStoredIsOfferedAgainAndLeavesNoNewCategory
     EXPECT_FALSE(modVedivad::DataBusy);
 }
 
+// 255 characters as the database counts them: an emoji is one, and none is cut in half.
 TEST_F(NewJotletTest, TheCategoryTakesAtMost255Characters)
 {
+    const QString emoji = QString::fromUtf8("\U0001F600");
+    struct Case {
+        const char* what;
+        QString typed;
+        QString stored;
+    };
+    const std::vector<Case> table = {
+        {"300 letters", QString(300, u'c'), QString(255, u'c')},
+        {"200 emoji", emoji.repeated(200), emoji.repeated(200)},
+        {"300 emoji", emoji.repeated(300), emoji.repeated(255)},
+        {"254 letters and 2 emoji", QString(254, u'c') + emoji + emoji, QString(254, u'c') + emoji},
+    };
     startProgram();
-    addJotlet({.typed = qPrintable(QString(300, u'c'))});
-    EXPECT_EQ(db.scalar("SELECT length(Name) FROM tblCat").toLongLong(), 255);
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.what);
+        db.exec("DELETE FROM tblVedivad; DELETE FROM tblCat");
+        const QByteArray typed = c.typed.toUtf8();
+        addJotlet({.typed = typed.constData()});
+        EXPECT_EQ(db.scalar("SELECT Name FROM tblCat").toString(), c.stored);
+        EXPECT_EQ(lastNoteCategory(), db.scalar("SELECT UniqueID FROM tblCat").toLongLong());
+    }
     EXPECT_TRUE(forms::testing::shownMessages().empty());
+}
+
+// A category picked from the list that another program deleted and made anew while the dialog
+// was open: the note goes into the category now of that name, never to a number tblCat no
+// longer holds.
+TEST_F(NewJotletTest, APickedCategoryMadeAnewMeanwhileTakesTheNote)
+{
+    const qint64 work = db.addCategory("Work");
+    db.addNote(NoteRow{work, "first", "body"});
+    startProgram();
+    qint64 again = 0;
+    forms::testing::onNextModal([&](forms::Form& form) {
+        auto& dialog = dynamic_cast<frmAdd&>(form);
+        dialog.txtTitle.setText("Shopping");
+        dialog.cmbCategory.setListIndex(0);
+        dialog.txtBody.setText("Milk");
+        db.exec(QString("DELETE FROM tblCat WHERE UniqueID = %1").arg(work));
+        again = db.addCategory("Work");
+        dialog.imgOK.Click();
+    });
+    modVedivad::NewJotlet();
+    EXPECT_EQ(lastNoteCategory(), again);
+    EXPECT_EQ(count("tblCat"), 1);
 }
 
 } // namespace

@@ -11,7 +11,13 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include <algorithm>
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -143,6 +149,170 @@ TEST_F(RecoveryTest, KeptTextIsAddedToWhatTheFileHoldsAlready)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QJsonDocument::fromJson(file.readAll())["notes"].toArray().size(), 2 + 2)
         << "two windows each time, the second time with the first time's notes kept";
+}
+
+// Kept text goes back only into the note it was typed into: the same database file, and a row
+// with its UniqueID, title and creation stamp. A backup put in place, or another file, holds
+// other notes under the same numbers: the text then comes back as a new note of "Recovered".
+struct KeptFor {
+    const char* name;
+    // What happened before the next start, to the database and to the recovery file.
+    std::function<void(testsupport::TestDatabase&, const QString&)> meanwhile;
+    bool backInItsNote;
+};
+
+class KeptTextTest : public RecoveryTest, public ::testing::WithParamInterface<KeptFor> {};
+
+void ReplaceInEveryKeptNote(const QString& recoveryPath, const char* field, const QJsonValue& value)
+{
+    QFile file(recoveryPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QJsonObject document = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    QJsonArray notes = document["notes"].toArray();
+    for (qsizetype i = 0; i < notes.size(); ++i) {
+        QJsonObject note = notes[i].toObject();
+        note[field] = value;
+        notes[i] = note;
+    }
+    document["notes"] = notes;
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(document).toJson());
+}
+
+void PrintTo(const KeptFor& kept, std::ostream* os)
+{
+    *os << kept.name;
+}
+
+TEST_P(KeptTextTest, GoesBackOnlyIntoTheSameNote)
+{
+    refuseSaves();
+    endedWith([] { modVedivad::EndProgram(0); });
+    db.exec("DROP TRIGGER refuse_saves");
+    GetParam().meanwhile(db, recoveryPath());
+    const auto before = db.rows(QString("SELECT Title, Body FROM tblVedivad WHERE UniqueID = %1").arg(typedId));
+
+    restart(1);
+
+    ASSERT_EQ(forms::testing::shownMessages().size(), 1u);
+    const QString& told = forms::testing::shownMessages()[0].prompt;
+    const auto recovered = db.rows("SELECT n.Body FROM tblVedivad n JOIN tblCat c ON c.UniqueID = n.CatID WHERE c.Name = 'Recovered'");
+    if (GetParam().backInItsNote) {
+        EXPECT_EQ(body(typedId), "old and new");
+        EXPECT_TRUE(told.contains("back in its note")) << told.toStdString();
+        EXPECT_TRUE(recovered.isEmpty());
+    } else {
+        EXPECT_EQ(db.rows(QString("SELECT Title, Body FROM tblVedivad WHERE UniqueID = %1").arg(typedId)), before)
+            << "another note under the same number is left alone";
+        EXPECT_TRUE(told.contains("in a new note of the category \"Recovered\"")) << told.toStdString();
+        EXPECT_EQ(recovered, (QVector<QVector<QVariant>>{{"old and new"}}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Notes, KeptTextTest,
+    ::testing::Values(
+        KeptFor{"the same note", [](testsupport::TestDatabase&, const QString&) {}, true},
+        KeptFor{"another note under its number", [](testsupport::TestDatabase& db, const QString&) {
+                    db.exec("UPDATE tblVedivad SET Title = 'Passwords', DateID = '2011-05-06 07:08:09', Body = 'secret' WHERE Title = 'Typed'");
+                }, false},
+        KeptFor{"the same title, created at another time", [](testsupport::TestDatabase& db, const QString&) {
+                    db.exec("UPDATE tblVedivad SET DateID = '2011-05-06 07:08:09', Body = 'other' WHERE Title = 'Typed'");
+                }, false},
+        KeptFor{"another database file", [](testsupport::TestDatabase&, const QString& recovery) {
+                    ReplaceInEveryKeptNote(recovery, "Database", "/elsewhere/Vedivad.mdb");
+                }, false}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        std::erase(name, ',');
+        return name;
+    });
+
+// A recovery file that cannot be read is never written over, nor is one set aside before.
+TEST_F(RecoveryTest, EveryUnreadableRecoveryFileIsKept)
+{
+    refuseSaves();
+    for (const QByteArray& unreadable : {QByteArray("first {"), QByteArray("second {")}) {
+        QFile file(recoveryPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(unreadable);
+        file.close();
+        endedWith([] { modVedivad::EndProgram(0); });
+        restart(1);   // the kept text cannot be stored yet: the saves are still refused
+        int32_t work0 = 0;
+        modVedivad::ShowCategory(work0);
+        modVedivad::NoteWindows.at(0)->txtBody.setText("old and new");
+        QFile::remove(recoveryPath());
+    }
+    const auto read = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+    };
+    EXPECT_EQ(read(recoveryPath() + ".unreadable"), "first {");
+    EXPECT_EQ(read(recoveryPath() + ".unreadable.2"), "second {");
+}
+
+// Text that cannot be written anywhere is never reported as kept: the end says so on the
+// standard error and ends with a failure.
+TEST_F(RecoveryTest, TextThatCannotBeKeptEndsWithAFailure)
+{
+    refuseSaves();
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit before = limit;
+    limit.rlim_cur = 16;   // every file the end writes is cut short, as on a full disk
+    setrlimit(RLIMIT_FSIZE, &limit);
+    // Into a pipe, which the limit does not cut.
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const int stderrWas = ::dup(2);
+    ::dup2(pipeEnds[1], 2);
+    const int exitCode = endedWith([] { modVedivad::EndProgram(0); });
+    ::dup2(stderrWas, 2);
+    ::close(stderrWas);
+    ::close(pipeEnds[1]);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, size_t(n));
+    ::close(pipeEnds[0]);
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_NE(said.find("could NOT keep"), std::string::npos) << said;
+    EXPECT_NE(said.find("old and new"), std::string::npos) << "the text itself is on the standard error";
+    EXPECT_FALSE(QFile::exists(recoveryPath()));
+}
+
+// What is typed into the Add dialog is kept against a crash within 2 seconds, and comes back
+// at the next start; once the dialog is closed, nothing of it is kept.
+TEST_F(RecoveryTest, TheAddDialogsTextIsKeptWhileItIsOpen)
+{
+    QByteArray keptWhileOpen;
+    forms::testing::onNextModal([&](forms::Form& form) {
+        auto& dialog = dynamic_cast<frmAdd&>(form);
+        dialog.txtTitle.setText("Call Ann");
+        dialog.txtBody.setText("about Sunday");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(recoveryPath()); }, 2000));
+        QFile file(recoveryPath());
+        if (file.open(QIODevice::ReadOnly))
+            keptWhileOpen = file.readAll();
+        dialog.imgCancel.Click();
+    });
+    modVedivad::NewJotlet();
+    ASSERT_TRUE(keptWhileOpen.contains("about Sunday")) << keptWhileOpen.toStdString();
+    EXPECT_FALSE(QFile::exists(recoveryPath())) << "cancelled: nothing is kept";
+
+    // Had the program crashed with the dialog open, the next start stores it.
+    QFile file(recoveryPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(keptWhileOpen);
+    file.close();
+    restart(1);
+    EXPECT_EQ(db.rows("SELECT n.Title, n.Body FROM tblVedivad n JOIN tblCat c ON c.UniqueID = n.CatID WHERE c.Name = 'Recovered'"),
+              (QVector<QVector<QVariant>>{{"Call Ann", "about Sunday"}}));
 }
 
 // A table of what is typed into the Add dialog when the program must end, and what the next

@@ -113,31 +113,22 @@ TEST_F(DeleteTest, EmptiedBodyAsksOnceEachTimeAndKeepsTheEmptyWindowOnNo)
     EXPECT_EQ(forms::testing::shownMessages().size(), 2u);
 
     modVedivad::HideAll();
-    EXPECT_EQ(storedBody(workIds[0]), "") << "the kept empty body is stored at the next save";
+    EXPECT_EQ(storedBody(workIds[0]), "x") << "an emptied note keeps its last text";
 }
 
-TEST_F(DeleteTest, SecondWindowOfADeletedNoteOnlyCloses)
+// The note of a window was deleted by another program: Yes only closes the window.
+TEST_F(DeleteTest, AWindowOfANoteDeletedElsewhereOnlyCloses)
 {
     openWork(1);
-    // Only the runtime holds the first window once the second opening takes its slot.
-    frmJotlet* first = modVedivad::NoteWindows[0].get();
-    openCategory(0);   // the same note again, in a second window
-    std::shared_ptr<frmJotlet> second = modVedivad::NoteWindows[0];
-    ASSERT_NE(first, second.get());
+    db.exec(QString("DELETE FROM tblVedivad WHERE UniqueID = %1").arg(workIds[0]));
 
     forms::testing::queueMsgBoxAnswer(forms::vbYes);
-    forms::testing::queueMsgBoxAnswer(forms::vbNo);   // keep the emptied category
-    closeBox(*first);
-    ASSERT_EQ(prompts(), QStringList({jotletQuestion, categoryQuestion}));
+    closeBox(window(0));
 
-    forms::testing::queueMsgBoxAnswer(forms::vbYes);
-    closeBox(*second);
-
-    EXPECT_EQ(prompts(), QStringList({jotletQuestion, categoryQuestion, jotletQuestion})) << "no category question";
-    EXPECT_FALSE(second->IsLoaded());
+    EXPECT_EQ(prompts(), QStringList({jotletQuestion})) << "no category question";
+    EXPECT_FALSE(window(0).IsLoaded());
     EXPECT_EQ(count("SELECT COUNT(*) FROM tblCat"), 2) << "nothing else deleted";
     EXPECT_TRUE(noteStored(homeId));
-    EXPECT_EQ(categoryCaptions(), QStringList({"Work (0)", "Home (1)"}));
     EXPECT_TRUE(forms::testing::guardedErrors().empty());
 }
 

@@ -2,6 +2,7 @@
 // program, and the text stays in its window until a save succeeds.
 #include "tests/notes/NotesTest.h"
 
+#include <QTest>
 #include <functional>
 #include <ostream>
 #include <vector>
@@ -144,22 +145,43 @@ TEST_F(FailedSaveTest, TextTypedIntoANoteDeletedMeanwhileIsNotDroppedSilently)
     EXPECT_FALSE(window(1).IsLoaded());
 }
 
-// An opening never drops a window that is still open: "Hide all" reaches every one.
-TEST_F(FailedSaveTest, AnOpeningKeepsTheWindowsStillOpenInTheTable)
+// One window per note: an opening brings the window of a note that is still open forward with
+// its text, and makes no second one whose older text a later save would put back.
+TEST_F(FailedSaveTest, AnOpeningBringsAWindowStillOpenForwardAndMakesNoSecond)
 {
     openWorkAndType();
     refuseSaves();
     forms::testing::queueMsgBoxAnswer(forms::vbOK);
-    frmVedivad::instance().mnuLevel2_Click(2);   // Work again: the old two stay open
-    ASSERT_EQ(NoteWindows.size(), 4u);
-    EXPECT_EQ(window(2).txtBody.Text(), "one and more");
-    EXPECT_EQ(window(0).txtBody.Text(), "one");
+    frmVedivad::instance().mnuLevel2_Click(2);   // Work again: both windows are still open
+    size_t loaded = 0;
+    for (const auto& window : NoteWindows)
+        loaded += window && window->IsLoaded();
+    EXPECT_EQ(loaded, 2u);
+    EXPECT_EQ(window(0).txtBody.Text(), "one and more");
 
     allowSaves();
+    window(0).txtBody.setText("one and newer");
     modVedivad::HideAll();
     for (size_t slot = 0; slot < NoteWindows.size(); ++slot)
         EXPECT_FALSE(window(slot).IsLoaded()) << "slot " << slot;
-    EXPECT_EQ(storedBody(first), "one and more") << "the window that was not typed into writes no body";
+    EXPECT_EQ(storedBody(first), "one and newer");
+}
+
+// A fault is told once, whichever notes and pauses meet it; the saves are tried again on
+// their own, and once they work the text is stored without a word.
+TEST_F(FailedSaveTest, AFaultIsToldOnceAndTheSavesAreTriedAgain)
+{
+    openWorkAndType();
+    refuseSaves();
+    window(1).txtBody.setText("two and more");
+    forms::testing::queueMsgBoxAnswer(forms::vbOK);
+    QTest::qWait(3500);   // both notes' saves come due and fail, and are tried again
+    EXPECT_EQ(prompts().size(), 1) << prompts().join("|").toStdString();
+
+    allowSaves();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return storedBody(first) == "one and more" && storedBody(second) == "two and more"; }, 5000));
+    EXPECT_TRUE(modVedivad::UnsavedWindows().empty());
+    EXPECT_EQ(prompts().size(), 1);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // written back exactly as it was stored.
 #include "tests/notes/NotesTest.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <vector>
 
@@ -48,16 +49,47 @@ TEST_F(TypingTest, TypingIsStoredWithPlaceAndSizeInThePauseAfterIt)
     EXPECT_TRUE(forms::testing::shownMessages().empty());
 }
 
-TEST_F(TypingTest, AnEmptiedBodyIsLeftToTheDeletionQuestion)
+// Steady typing, a key every 300 ms, never pauses long enough for a pause to save it: it is
+// stored all the same, 2 seconds after its first key at the latest.
+TEST_F(TypingTest, SteadyTypingIsStoredWithinTwoSecondsOfItsFirstKey)
+{
+    openOneNote();
+    QElapsedTimer typing;
+    typing.start();
+    type("a");
+    while (typing.elapsed() < 2000) {
+        QTest::qWait(300);
+        type("b");
+    }
+    EXPECT_TRUE(storedBody(id).startsWith("bodyab")) << storedBody(id).toStdString();
+}
+
+// The deletion question may be the last thing the program does (the session ends while it is
+// open): what was typed is saved before it comes, and an emptied note keeps its last text
+// until the user answers Yes.
+TEST_F(TypingTest, AnEmptiedNoteKeepsItsLastTextUntilTheDeletionIsAnswered)
 {
     openOneNote();
     type(" more");
     ASSERT_TRUE(window(0).tmrSave.Enabled());
     forms::testing::queueMsgBoxAnswer(forms::vbNo);
     window(0).txtBody.setText("");
-    EXPECT_FALSE(window(0).tmrSave.Enabled()) << "no save is pending for an empty body";
+    EXPECT_FALSE(window(0).tmrSave.Enabled()) << "the pending save is done";
     EXPECT_EQ(forms::testing::shownMessages().size(), 1u);
-    EXPECT_EQ(storedBody(id), "body");
+    EXPECT_EQ(storedBody(id), "body more") << "saved before the question";
+
+    modVedivad::UnloadAll();   // as the session's end saves every window
+    EXPECT_EQ(storedBody(id), "body more") << "an emptied note keeps its text";
+}
+
+// A save made due by typing is done before any box or dialog takes over.
+TEST_F(TypingTest, APendingSaveIsDoneBeforeABoxTakesOver)
+{
+    openOneNote();
+    type(" typed");
+    forms::testing::queueMsgBoxAnswer(forms::vbOK);
+    forms::MsgBox("Any question");
+    EXPECT_EQ(storedBody(id), "body typed");
 }
 
 TEST_F(TypingTest, TheOpeningsOwnChangesStartNoSave)

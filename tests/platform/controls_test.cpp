@@ -5,10 +5,13 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 using namespace forms;
@@ -80,6 +83,28 @@ TEST_F(ControlsTest, MaxLengthHoldsForTypingAndForSettingText)
         box->setSelStart(3);
         QTest::keyClicks(box->widget(), QStringLiteral("abcd"));
         EXPECT_EQ(box->Text(), QStringLiteral("yyyab") + QString(max - 5, QLatin1Char('y')));
+    }
+}
+
+// MaxLength counts characters as the database does (an emoji is one). What a paste brings
+// beyond it is cut from the end of the paste, never inside a character, and the box says so.
+TEST_F(ControlsTest, APasteBeyondMaxLengthIsCutAtItsEndAndTheBoxSaysSo)
+{
+    const QString emoji = QString::fromUtf8("\U0001F600");
+    for (TextBox* box : {&dialog->txtTitle, &dialog->txtBody}) {
+        const int max = box->MaxLength();
+        box->setText(emoji.repeated(max));
+        EXPECT_EQ(box->Text(), emoji.repeated(max)) << "as many emoji as characters";
+        box->setText(QStringLiteral("ab"));
+        box->widget()->setFocus();
+        box->setSelStart(1);
+        QGuiApplication::clipboard()->setText(emoji.repeated(max));
+        QTest::keyClick(box->widget(), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(box->Text(), QStringLiteral("a") + emoji.repeated(max - 2) + QStringLiteral("b"));
+        EXPECT_EQ(box->SelStart(), 1 + 2 * (max - 2)) << "the cursor after what was kept";
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("first %1 characters").arg(max))) << QToolTip::text().toStdString();
+        QToolTip::hideText();
     }
 }
 

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <chrono>
+
+namespace data {
+
+// PLACEHOLDER until the data engine's version is merged.
+class BusyDeadline {
+public:
+    explicit BusyDeadline(std::chrono::milliseconds) {}
+    ~BusyDeadline() {}
+};
+
+} // namespace data
