@@ -23,7 +23,8 @@ QString LiteralWord(const QString& Word)
 }
 
 // "( " + one term per word joined by " OR " + " ) AND ", or the empty text when the text
-// holds no word.
+// holds no word. The empty word that two spaces in a row make is no term: its pattern "%%"
+// would match every note, and a slip of the thumb would open them all.
 QString WordGroup(const QString& TermHead, const QString& Text)
 {
     const QString Delimiter = " ";
@@ -32,8 +33,11 @@ QString WordGroup(const QString& TermHead, const QString& Text)
         return QString();
     QString Group = "( ";
     const int16_t n = VBLib::CountTokens(Delimiter, T);
-    for (int16_t i = 1; i <= n; ++i)
-        Group += TermHead + "\"" + "%" + LiteralWord(VBLib::GetToken(Delimiter, T, i)) + "%" + "\"" + " OR ";
+    for (int16_t i = 1; i <= n; ++i) {
+        const QString Word = VBLib::GetToken(Delimiter, T, i);
+        if (!Word.isEmpty())
+            Group += TermHead + "\"" + "%" + LiteralWord(Word) + "%" + "\"" + " OR ";
+    }
     Group.chop(4);
     Group += " ) AND ";
     return Group;

@@ -59,6 +59,17 @@ protected:
     std::shared_ptr<forms::Form> dialog;
 };
 
+// Two spaces in a row between words find only what the words find, not every note.
+TEST_F(SearchAllTest, TwoSpacesInARowFindOnlyWhatTheWordsFind)
+{
+    const qint64 work = db.addCategory("Work");
+    for (const char* title : {"alpha", "beta", "gamma"})
+        db.addNote(NoteRow{work, title, "body", QDateTime(QDate(2008, 3, 5), QTime(9, 0))});
+    startProgram();
+    searchTitle("alpha  beta");
+    EXPECT_EQ(openTitles(), QStringList({"alpha", "beta"}));
+}
+
 TEST_F(SearchAllTest, SearchFromTheMenuOpensExactlyTheMatchingNotes)
 {
     const qint64 work = db.addCategory("Work");

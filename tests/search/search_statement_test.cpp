@@ -46,9 +46,10 @@ INSTANTIATE_TEST_SUITE_P(Search, StatementTest, ::testing::Values(
         R"(( [Title] LIKE "%tax%" ) AND )"},
     StatementCase{"SpacesOnlyAreNoGroup", NoDate, NoDate, "   ", " ",
         "SELECT * FROM [tblVedivad]", ""},
-    StatementCase{"DoubleSpaceGivesEmptyWord", NoDate, NoDate, "a  b", "",
-        R"(SELECT * FROM [tblVedivad] WHERE ( [Title] LIKE "%a%" OR [Title] LIKE "%%" OR [Title] LIKE "%b%" ))",
-        R"(( [Title] LIKE "%a%" OR [Title] LIKE "%%" OR [Title] LIKE "%b%" ) AND )"},
+    // Two spaces in a row make an empty word, which is no term: "%%" would match every note.
+    StatementCase{"AnEmptyWordIsNoTerm", NoDate, NoDate, "a  b", "x   y",
+        R"(SELECT * FROM [tblVedivad] WHERE ( [Title] LIKE "%a%" OR [Title] LIKE "%b%" ) AND ( [Body] LIKE "%x%" OR [Body] LIKE "%y%" ))",
+        R"(( [Title] LIKE "%a%" OR [Title] LIKE "%b%" ) AND )"},
     StatementCase{"TabsBelongToWords", NoDate, NoDate, "", "\tsee\tyou ",
         "SELECT * FROM [tblVedivad] WHERE ( [Body] LIKE \"%\tsee\tyou%\" )", ""},
     StatementCase{"OnlyFirstDate", March1, NoDate, "", "",
