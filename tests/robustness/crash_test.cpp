@@ -6,6 +6,7 @@
 
 #include "data/DataControl.h"
 
+#include <QByteArray>
 #include <QMap>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -34,8 +35,10 @@ TEST(KilledInABurstOfSaves, EverySaveThatReturnedIsThereWholeAndTheFileIsSound)
         return row == QVector<QVariant>{SaveBody(top), top, top + 1, top + 2, top + 3} ? top : -1;
     };
 
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE(testing::Message() << "random seed " << seed);
+    // VEDIVAD_CRASH_SEED=N runs a failed run again with the same waits before each kill.
+    const QByteArray given = qgetenv("VEDIVAD_CRASH_SEED");
+    const unsigned seed = given.isEmpty() ? std::random_device{}() : given.toUInt();
+    SCOPED_TRACE(testing::Message() << "random seed " << seed << " (VEDIVAD_CRASH_SEED=" << seed << " repeats it)");
     std::mt19937 random(seed);
     qint64 next = 1;
     for (int round = 0; round < 20; ++round) {
