@@ -62,8 +62,11 @@ void ShowSearchResults(QString& sql);
 void HideAll();
 void UnloadAll();   // HideAll without its report: closes and saves every window in NoteWindows
 void SaveJotlet(frmJotlet& window);
-// How long a save the user did not ask for waits for another program's lock.
-constexpr std::chrono::milliseconds AutoSaveLockWait{250};
+// Typing is saved this long after its first unsaved key; a save the user did not ask for
+// waits this long for another program's lock, and is tried again this long after it failed.
+constexpr int TypingSaveMs = 1500;
+constexpr std::chrono::milliseconds AutoSaveLockWait{100};
+constexpr int AutoSaveRetryMs = 5000;
 void AutoSaveJotlet(frmJotlet& window);   // on failure, tried again a moment later
 void SavePendingJotlets();                // the saves that typing has made due, done now
 // The open note windows whose last save failed, and the one box that names them and why.

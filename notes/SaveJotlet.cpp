@@ -71,7 +71,8 @@ void SaveJotlet(frmJotlet& window)
 }
 
 // A save the user did not ask for (a pause in typing, a resize) waits only briefly for another
-// program's lock, so that the window never freezes; it is tried again a moment later.
+// program's lock, so that the window never freezes; a failed one is tried again a few seconds
+// later, and typing is saved 1.5 seconds after its first key again once a save works.
 void AutoSaveJotlet(frmJotlet& window)
 {
     if (DataBusy)
@@ -80,8 +81,11 @@ void AutoSaveJotlet(frmJotlet& window)
         data::BusyDeadline brief(AutoSaveLockWait);
         SaveJotlet(window);
     }
-    if (!window.SaveFailure.isEmpty() && window.IsLoaded())
-        window.tmrSave.setEnabled(true);
+    if (!window.IsLoaded())
+        return;
+    const bool failed = !window.SaveFailure.isEmpty();
+    window.tmrSave.setInterval(failed ? AutoSaveRetryMs : TypingSaveMs);
+    window.tmrSave.setEnabled(failed);
 }
 
 // Before a question or a dialog takes over, every save that typing has made due is done: the

@@ -17,7 +17,7 @@ frmJotlet::frmJotlet()
     txtBody.DblClick = [this] { txtBody_DblClick(); };
     // Typing is saved 1.5 seconds after the first unsaved keystroke, however long typing goes
     // on: a crash, or a kill, costs at most the last 2 seconds.
-    tmrSave.setInterval(1500);
+    tmrSave.setInterval(TypingSaveMs);
     tmrSave.onTimer = [this] { tmrSave_Timer(); };
 }
 

@@ -175,11 +175,12 @@ TEST_F(FailedSaveTest, AFaultIsToldOnceAndTheSavesAreTriedAgain)
     refuseSaves();
     window(1).txtBody.setText("two and more");
     forms::testing::queueMsgBoxAnswer(forms::vbOK);
-    QTest::qWait(3500);   // both notes' saves come due and fail, and are tried again
+    QTest::qWait(2000);   // both notes' saves come due and fail
     EXPECT_EQ(prompts().size(), 1) << prompts().join("|").toStdString();
 
     allowSaves();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return storedBody(first) == "one and more" && storedBody(second) == "two and more"; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return storedBody(first) == "one and more" && storedBody(second) == "two and more"; }, 7000))
+        << "tried again on their own";
     EXPECT_TRUE(modVedivad::UnsavedWindows().empty());
     EXPECT_EQ(prompts().size(), 1);
 }
