@@ -1,6 +1,7 @@
 #include "platform/forms/Strings.h"
 #include "add/frmAdd.h"
 #include "app/frmVedivad.h"
+#include "app/Log.h"
 #include "app/modVedivad.h"
 #include "data/DataError.h"
 #include "platform/forms/ErrorBoundary.h"
@@ -87,7 +88,8 @@ bool StoreNewJotlet(frmAdd& dialog)
     } catch (const data::FileReplaced& error) {
         EndOnReplacedDatabase(QString::fromUtf8(error.what()));
     } catch (const data::DataError& error) {
-        forms::ResumeNext([&] { adoControl.RollbackTrans(); });
+        qCWarning(lcApp).noquote() << "A new note was not stored:" << error.what();
+        forms::ResumeNext("undoing a note that could not be stored", [&] { adoControl.RollbackTrans(); });
         forms::MsgBox(QString::fromUtf8(error.what()) + "\n\nThe note was not stored. The Add dialog shows it again: "
                           "change it and press OK, or press Cancel.",
                       forms::vbCritical + forms::vbOKOnly);

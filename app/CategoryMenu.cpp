@@ -35,12 +35,12 @@ void LoadCategoryMenu()
 void ClearCategoryMenu()
 {
     frmVedivad& form = frmVedivad::instance();
-    forms::ResumeNext([&] { form.lstCategory.Clear(); });
-    forms::ResumeNext([&] { form.cmbCategory.Clear(); });
+    forms::ResumeNext("clearing the list of categories", [&] { form.lstCategory.Clear(); });
+    forms::ResumeNext("clearing the box of categories", [&] { form.cmbCategory.Clear(); });
     // Every category item goes, however many categories there are.
     const int32_t last = form.mnuLevel2.UBound();
     for (int32_t index = 2; index <= last; ++index)
-        forms::ResumeNext([&] { form.mnuLevel2.Unload(index); });
+        forms::ResumeNext("removing a category's menu item", [&] { form.mnuLevel2.Unload(index); });
 }
 
 void ExitApp()

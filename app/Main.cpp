@@ -1,5 +1,6 @@
 #include "about/frmLogo.h"
 #include "app/frmVedivad.h"
+#include "app/Log.h"
 #include "app/modVedivad.h"
 #include "data/BusyWait.h"
 #include "data/DataControl.h"
@@ -58,7 +59,7 @@ void Main()
     form.cntControl.Refresh();
 
     // Room kept on the disk for the recovery file, should the disk fill up.
-    forms::ResumeNext([] { data::ReserveDiskSpace(BesideDatabase(".reserve"), ReservedBytes); });
+    forms::ResumeNext("keeping disk space for the recovery file", [] { data::ReserveDiskSpace(BesideDatabase(".reserve"), ReservedBytes); });
     RestoreKeptNotes();
 
     LoadCategoryMenu();
@@ -98,12 +99,13 @@ void EndProgram(int exitCode)
         UnloadAll();
     }
     const bool kept = KeepUnsavedNotes(UnsavedWindows(), TypedInAddDialog());
-    forms::ResumeNext(CloseDatabase);
+    forms::ResumeNext("closing the database", CloseDatabase);
     forms::End(kept ? exitCode : 1);
 }
 
 void EndOnReplacedDatabase(const QString& reason)
 {
+    qCCritical(lcApp).noquote() << reason;
     // Nothing more goes to the file this program opened: every save and deletion returns at once.
     DataBusy = true;
     std::vector<frmJotlet*> open;
@@ -117,7 +119,7 @@ void EndOnReplacedDatabase(const QString& reason)
                                     + "\" and ends now. Start Vedivad again: it stores that text into the database file now there."
                               : QString("Vedivad could not keep the text of its open notes beside the database file, and ends now.")),
                   forms::vbCritical + forms::vbOKOnly);
-    forms::ResumeNext(CloseDatabase);
+    forms::ResumeNext("closing the database", CloseDatabase);
     forms::End(kept ? 0 : 1);
 }
 

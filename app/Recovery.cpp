@@ -1,4 +1,5 @@
 #include "app/frmVedivad.h"
+#include "app/Log.h"
 #include "app/modVedivad.h"
 #include "data/DataError.h"
 #include "data/Files.h"
@@ -208,9 +209,11 @@ bool KeepUnsavedNotes(const std::vector<frmJotlet*>& windows, const std::optiona
         for (const QJsonValue& note : std::as_const(added))
             notes->append(note);
         WriteKeptNotes(*notes);
+        qCWarning(lcApp).noquote() << "Kept" << added.size() << "notes that could not be saved in" << RecoveryPath();
         return true;
     } catch (const data::DataError& error) {
-        // Nothing is kept: the terminal or the session's log is the last place left for the text.
+        // Nothing is kept: the terminal or the session's log is the last place left for the text,
+        // whatever logging rules say.
         std::fprintf(stderr, "Vedivad could NOT keep the text of the notes it could not save (%s). The text was:\n%s\n",
                      error.what(), QJsonDocument(added).toJson().constData());
         return false;
@@ -227,7 +230,7 @@ void KeepAddDialogNote(const std::optional<UnsentJotlet>& unsent)
     if (notes->isEmpty())
         QFile::remove(RecoveryPath());
     else
-        forms::ResumeNext([&] { WriteKeptNotes(*notes); });
+        forms::ResumeNext("keeping the Add dialog's text in the recovery file", [&] { WriteKeptNotes(*notes); });
 }
 
 void RestoreKeptNotes()
@@ -237,6 +240,7 @@ void RestoreKeptNotes()
     const QString kept = "Vedivad keeps the text in \"" + RecoveryPath() + "\" and tries again at its next start.";
     const std::optional<QJsonArray> notes = KeptNotes();
     if (!notes) {
+        qCWarning(lcApp).noquote() << "The recovery file" << RecoveryPath() << "cannot be read";
         forms::MsgBox("The text of notes that could not be saved when Vedivad last ended cannot be read. " + kept,
                       forms::vbCritical + forms::vbOKOnly);
         return;
@@ -253,13 +257,15 @@ void RestoreKeptNotes()
         }
         adoControl.CommitTrans();
     } catch (const data::DataError& error) {
-        forms::ResumeNext([&] { adoControl.RollbackTrans(); });
+        qCWarning(lcApp).noquote() << "The text kept in" << RecoveryPath() << "cannot be stored now:" << error.what();
+        forms::ResumeNext("undoing the kept text stored in part", [&] { adoControl.RollbackTrans(); });
         forms::MsgBox("The text of notes that could not be saved when Vedivad last ended cannot be stored now: "
                           + QString::fromUtf8(error.what()) + "\n\n" + kept,
                       forms::vbCritical + forms::vbOKOnly);
         return;
     }
     QFile::remove(RecoveryPath());
+    qCInfo(lcApp).noquote() << "Stored the text kept in" << RecoveryPath() << ":" << restored.join("; ");
     if (!restored.isEmpty())
         forms::MsgBox("When Vedivad last ended, it could not save the text of these notes and kept it. It is stored now:\n\n"
                           + restored.join("\n"),

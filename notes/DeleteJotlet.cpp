@@ -1,4 +1,5 @@
 #include "app/frmVedivad.h"
+#include "app/Log.h"
 #include "app/modVedivad.h"
 #include "data/DataError.h"
 #include "notes/frmJotlet.h"
@@ -29,6 +30,7 @@ bool DeleteRow(data::Recordset& recordset, const QString& what)
     } catch (const data::FileReplaced& error) {
         EndOnReplacedDatabase(QString::fromUtf8(error.what()));
     } catch (const data::DataError& error) {
+        qCWarning(lcApp).noquote() << what << "was not deleted:" << error.what();
         forms::MsgBox(QString::fromUtf8(error.what()) + "\n\n" + what + " was not deleted.", forms::vbCritical + forms::vbOKOnly);
         return false;
     }

@@ -123,7 +123,7 @@ void UnloadAll()
     data::BusyDeadline together(std::chrono::seconds(data::Connection::BusyTimeoutSeconds));
     UnloadingAll = true;
     for (size_t slot = 0; slot < NoteWindows.size(); ++slot) {
-        forms::ResumeNext([slot] {
+        forms::ResumeNext("closing a note window", [slot] {
             if (NoteWindows[slot])
                 NoteWindows[slot]->Unload();
         });

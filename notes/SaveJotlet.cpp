@@ -1,4 +1,5 @@
 #include "app/frmVedivad.h"
+#include "app/Log.h"
 #include "app/modVedivad.h"
 #include "data/BusyWait.h"
 #include "data/DataError.h"
@@ -60,6 +61,7 @@ void SaveJotlet(frmJotlet& window)
         EndOnReplacedDatabase(QString::fromUtf8(error.what()));
     } catch (const data::DataError& error) {
         window.SaveFailure = QString::fromUtf8(error.what());
+        qCWarning(lcApp).noquote() << "The note" << window.Tag() << window.Caption() << "was not saved:" << window.SaveFailure;
         // "Hide all" and the end of the program name every unsaved note at once; otherwise
         // the user hears of a fault once, whichever notes and pauses meet it, until saves
         // succeed again.

@@ -1,5 +1,6 @@
 #include "platform/forms/ErrorBoundary.h"
 #include "platform/forms/App.h"
+#include "platform/forms/Log.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/forms/TestingPrivate.h"
 
@@ -8,6 +9,9 @@
 #include <utility>
 
 namespace forms {
+
+Q_LOGGING_CATEGORY(lcForms, "vedivad.forms")
+
 namespace {
 
 std::atomic<bool> quietErrors = false;
@@ -36,6 +40,15 @@ std::function<void()>& beforeEndOnError()
 
 } // namespace
 
+void ResumeNext(const char* doing, const std::function<void()>& statement)
+{
+    try {
+        statement();
+    } catch (const std::exception& error) {
+        qCWarning(lcForms, "Passed over a failure while %s: %s", doing, error.what());
+    }
+}
+
 void quietErrorsFromNow()
 {
     quietErrors = true;
@@ -59,9 +72,11 @@ void guard(const std::function<void()>& handler)
         } catch (const testing::ProgramEnded&) {
             throw;
         } catch (const std::exception& e) {
+            qCCritical(lcForms, "%s: %s", quietErrors ? "Passed over a failure while ending" : "Ending on a failure", e.what());
             if (!quietErrors)
                 report(QString::fromUtf8(e.what()));
         } catch (...) {
+            qCCritical(lcForms, "%s", quietErrors ? "Passed over an unexpected failure while ending" : "Ending on an unexpected failure");
             if (!quietErrors)
                 report(QStringLiteral("Unexpected error"));
         }

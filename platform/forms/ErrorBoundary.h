@@ -1,6 +1,5 @@
 #pragma once
 
-#include <exception>
 #include <functional>
 
 namespace forms {
@@ -19,13 +18,8 @@ void onEndOnError(std::function<void()> handler);
 // already on its way saves what there is to save. Safe to call from any thread.
 void quietErrorsFromNow();
 
-// VB's On Error Resume Next for one statement: an error of the statement is ignored.
-inline void ResumeNext(const std::function<void()>& statement)
-{
-    try {
-        statement();
-    } catch (const std::exception&) {
-    }
-}
+// VB's On Error Resume Next for one statement: an error of the statement is passed over, and
+// logged (vedivad.forms) with what was being done.
+void ResumeNext(const char* doing, const std::function<void()>& statement);
 
 } // namespace forms

@@ -1,6 +1,7 @@
 // Saves that fail (a full disk, a lock held too long): never silent, never the end of the
 // program, and the text stays in its window until a save succeeds.
 #include "tests/notes/NotesTest.h"
+#include "tests/support/LogCapture.h"
 
 #include <QTest>
 #include <functional>
@@ -175,7 +176,9 @@ TEST_F(FailedSaveTest, AFaultIsToldOnceAndTheSavesAreTriedAgain)
     refuseSaves();
     window(1).txtBody.setText("two and more");
     forms::testing::queueMsgBoxAnswer(forms::vbOK);
+    testsupport::LogCapture log;
     QTest::qWait(2000);   // both notes' saves come due and fail
+    EXPECT_EQ(log.matching("vedivad.app", "was not saved").size(), 2) << "each failed save leaves a line: " << log.lines().join("\n").toStdString();
     EXPECT_EQ(prompts().size(), 1) << prompts().join("|").toStdString();
 
     allowSaves();

@@ -5,6 +5,7 @@
 #include "platform/forms/FormPrivate.h"
 #include "platform/forms/FormsError.h"
 #include "platform/forms/Testing.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestPlatform.h"
 
 #include <QCloseEvent>
@@ -452,6 +453,19 @@ TEST_F(FormTest, AnErrorThatEndsTheProgramRunsTheLastHandlerOnceAfterItsBox)
     guard([] { throw std::runtime_error("second"); });
     EXPECT_EQ(seen, std::vector<QString>{"handler after 1 box"}) << "an error in it does not run it again";
     EXPECT_EQ(ft::programEnds(), 2);
+}
+
+// A failure passed over, or one the program ends on, leaves a line in the log, with what was
+// being done; a statement that works leaves none.
+TEST_F(FormTest, EveryFailurePassedOverOrEndedOnIsLogged)
+{
+    testsupport::LogCapture log;
+    ResumeNext("closing the database", [] {});
+    EXPECT_TRUE(log.lines().isEmpty()) << "quiet when all is well";
+    ResumeNext("closing the database", [] { throw std::runtime_error("disk I/O error"); });
+    guard([] { throw std::runtime_error("Record is deleted."); });
+    EXPECT_EQ(log.lines(), QStringList({"vedivad.forms: Passed over a failure while closing the database: disk I/O error",
+                                        "vedivad.forms: Ending on a failure: Record is deleted."}));
 }
 
 TEST_F(FormTest, EndUnderTestingThrows)

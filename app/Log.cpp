@@ -1,0 +1,5 @@
+#include "app/Log.h"
+
+namespace modVedivad {
+Q_LOGGING_CATEGORY(lcApp, "vedivad.app")
+}
