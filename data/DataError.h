@@ -12,6 +12,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The database file's path no longer names the file that was opened (another file was put in
+// its place, or it was moved away): nothing more is written into either.
+class FileReplaced : public DataError {
+    using DataError::DataError;
+};
+
 // Fails with a DataError of that description.
 [[noreturn]] inline void refuse(const QString& description)
 {
