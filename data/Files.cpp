@@ -29,7 +29,7 @@ void WriteWholeFile(const QString& path, const QByteArray& bytes)
         refuse(QStringLiteral("Could not write \"%1\": it is a symbolic link, which Vedivad does not follow. The link was left as it was.").arg(path));
     // In the same folder, so that the rename replaces path in one step on the same disk.
     QByteArray temporary = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
-    // mkostemp opens with O_CREAT | O_EXCL and mode 0600.
+    // mkostemp opens with O_CREAT | O_EXCL, so never through a link, and mode 0600.
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         refuse(QStringLiteral("Could not write \"%1\": creating a temporary file in its folder failed (%2).").arg(path, reason(errno)));
