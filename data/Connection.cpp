@@ -14,18 +14,25 @@
 #include <map>
 #include <mutex>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace data {
 
 namespace {
 
-// The connections open in this process and the file (its canonical path) of each: the last
+// The connections open in this process and the file (its canonical path and identity) of each: the last
 // to close a file leaves it whole on its own, and InterruptAll reaches every one from any
 // thread. Never destroyed: a connection may close after every static of this file at exit.
+struct OpenFile {
+    QString file;   // canonical path when opened
+    Connection::FileId id;
+    bool operator==(const OpenFile&) const = default;
+};
+
 struct OpenConnections {
     std::mutex lock;
-    std::map<sqlite3*, QString> files;
+    std::map<sqlite3*, OpenFile> files;
 };
 
 OpenConnections& openConnections()
@@ -60,6 +67,57 @@ void requireWritable(const QFileInfo& file)
                    .arg(file.absolutePath(), file.filePath(), QString::fromLocal8Bit(std::strerror(errno))));
 }
 
+Connection::FileId idOf(const QString& path)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    return {status.st_dev, status.st_ino};
+}
+
+// A change the database refused by a rule of its own, described by that rule. detail is
+// SQLite's message: "<kind> constraint failed: <what>", or a trigger's own text.
+QString refusal(int rc, const QString& detail, const QString& path)
+{
+    const QString what = detail.contains(u": ") ? detail.section(QStringLiteral(": "), 1) : detail;
+    switch (rc) {
+    case SQLITE_CONSTRAINT_CHECK:   // the schema names each rule: "Title is text of at most 255 characters"
+        return QStringLiteral("a value does not meet the rule \"%2\" of the database file \"%1\".").arg(path, what);
+    case SQLITE_CONSTRAINT_TRIGGER:
+        return QStringLiteral("a rule of the database file \"%1\" refused the change: %2.").arg(path, detail);
+    case SQLITE_CONSTRAINT_NOTNULL:
+        return QStringLiteral("the field %2 must have a value in the database file \"%1\".").arg(path, what);
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+        return QStringLiteral("the database file \"%1\" already holds a row with this value of %2.").arg(path, what);
+    case SQLITE_CONSTRAINT_FOREIGNKEY:
+        return QStringLiteral("the change would leave a row that refers to a row the database file \"%1\" does not hold.").arg(path);
+    default:
+        return QStringLiteral("the database file \"%1\" refused the change (%2).").arg(path, detail);
+    }
+}
+
+[[noreturn]] void replacedFile(const QString& path)
+{
+    throw FileReplaced(QStringLiteral("The database file \"%1\" was replaced or moved while Vedivad was running. Vedivad writes nothing more into the file it had opened; start Vedivad again to use the file that is there now.")
+                           .arg(path)
+                           .toStdString());
+}
+
+// Notes are private: a database made by another tool (sqlite3 makes files 0644) and the files
+// beside it become readable by their owner only, when they are this user's. A link beside the
+// file is left alone.
+void makePrivate(const QString& path)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const QByteArray name = QFile::encodeName(path + QLatin1String(suffix));
+        struct stat status;
+        const int found = *suffix ? ::lstat(name.constData(), &status) : ::stat(name.constData(), &status);
+        if (found == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() && (status.st_mode & 077) != 0)
+            ::chmod(name.constData(), status.st_mode & 07700);
+    }
+}
+
 Column::Kind kindOf(const QString& declaredType, int& maxLength)
 {
     const QString type = declaredType.toUpper();
@@ -88,6 +146,8 @@ Connection::Connection(const QString& path) : m_path(path)
         refuse(QStringLiteral("\"%1\" is not a file, so it cannot be the Vedivad database.").arg(path));
     requireWritable(info);
     m_file = info.canonicalFilePath();
+    // Before SQLite opens it: the log and index it creates take the file's mode.
+    makePrivate(path);
 
     // Read-write, never create: the file was there a moment ago and must still be. A connection
     // is used by one thread only, so SQLite need not lock it on every call.
@@ -95,13 +155,24 @@ Connection::Connection(const QString& path) : m_path(path)
     try {
         if (rc != SQLITE_OK)
             fail(rc, QStringLiteral("Could not open the database"));
+        m_id = idOf(path);
+        {
+            // Another file at the path of a file still open here: SQLite would take the old
+            // file's log and index, found by their names, for the new file's own.
+            std::lock_guard held(openConnections().lock);
+            for (const auto& [db, open] : openConnections().files) {
+                if (open.file == m_file && open.id != m_id)
+                    replacedFile(path);
+            }
+        }
         requireSqliteFile();
         if (sqlite3_db_readonly(m_db, "main") == 1)
             refuse(QStringLiteral("The database file \"%1\" cannot be written. Check the permissions of the file and of its folder.").arg(path));
         // A double-quoted text is an identifier, never a string: a slip of translation fails loudly.
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-        sqlite3_busy_timeout(m_db, BusyTimeoutSeconds * 1000);
+        m_busy.install(m_db);
+        sqlite3_extended_result_codes(m_db, 1);   // the kind of a refusal tells its cause
         // Only reads until the file is known to be a sound Vedivad database: a damaged or
         // foreign file is reported and left exactly as it was. The first read (of the list of
         // tables) is the opening's: a lock or damage it meets is reported as such.
@@ -112,18 +183,26 @@ Connection::Connection(const QString& path) : m_path(path)
         }
         // Started once the file has been read here, so that this connection, which may write,
         // is the one that opens the write-ahead log (and removes it at the end).
-        m_check = SoundCheck::of(m_file, m_path);
+        m_check = SoundCheck::of(m_file + QStringLiteral("|%1:%2").arg(m_id.device).arg(m_id.inode), m_path);
         RegisterJetLike(m_db);
         // A file in another journal mode is changed by the switch: not before the verdict.
-        if (pragma("PRAGMA journal_mode") != u"wal")
+        if (pragma("PRAGMA journal_mode") != u"wal") {
             requireSound();
-        executeSimple("PRAGMA journal_mode=WAL", QStringLiteral("Could not open the database"));
+            executeSimple("PRAGMA journal_mode=WAL", QStringLiteral("Could not open the database"));
+            pragma("SELECT count(*) FROM sqlite_master");   // opens the new log's index
+        }
+        // In WAL mode the log and its index are open from here on, and stay where they are
+        // while this connection holds the file open.
+        m_walId = idOf(path + QStringLiteral("-wal"));
+        m_shmId = idOf(path + QStringLiteral("-shm"));
+        if (replaced())
+            replacedFile(path);
         executeSimple("PRAGMA synchronous=FULL", QStringLiteral("Could not open the database"));
         // The pages read are in the system's file cache anyway: a small cache of SQLite's own
         // for the inner pages of the tables and indexes is enough.
         executeSimple("PRAGMA cache_size=-256", QStringLiteral("Could not open the database"));
         std::lock_guard held(openConnections().lock);
-        openConnections().files.emplace(m_db, m_file);
+        openConnections().files.emplace(m_db, OpenFile{m_file, m_id});
     } catch (...) {
         for (sqlite3_stmt* statement : std::as_const(m_statements))
             sqlite3_finalize(statement);
@@ -140,11 +219,22 @@ Connection::~Connection()
         OpenConnections& open = openConnections();
         std::lock_guard held(open.lock);
         open.files.erase(m_db);
-        last = std::none_of(open.files.begin(), open.files.end(), [this](const auto& entry) { return entry.second == m_file; });
+        const OpenFile mine{m_file, m_id};
+        last = std::none_of(open.files.begin(), open.files.end(), [&](const auto& entry) { return entry.second == mine; });
     }
     for (sqlite3_stmt* statement : std::as_const(m_statements))
         sqlite3_finalize(statement);
-    const bool sound = m_check->sound();
+    const bool replaced = last && this->replaced();
+    bool sound = m_check->sound();
+    if (last && !replaced && !sound && !m_check->damaged() && QFileInfo(m_file + QStringLiteral("-wal")).size() > 0) {
+        // Saves in the log (of an earlier run that ended before its check did) reach the file
+        // only once it is known sound: the file alone must hold them when the program has ended.
+        try {
+            m_check->require();
+            sound = true;
+        } catch (const DataError&) {
+        }
+    }
     // The last connection to the file ends a check still under way (and waits for its thread)
     // before it closes: then it is the file's last connection in SQLite's eyes too.
     m_check.reset();
@@ -160,7 +250,30 @@ Connection::~Connection()
         else if (QFileInfo(m_file + QStringLiteral("-wal")).size() > 0)
             sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     }
+    // SQLite itself neither copies nor removes the log of a file that was moved: the old
+    // file's log, copied into it above, must not be taken for the new file's.
     sqlite3_close_v2(m_db);
+    if (replaced)
+        forgetJournalNames();
+}
+
+bool Connection::replaced()
+{
+    if (!m_replaced) {
+        int moved = 0;
+        sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved);
+        m_replaced = moved != 0 || idOf(m_path) != m_id;
+    }
+    return m_replaced;
+}
+
+void Connection::forgetJournalNames()
+{
+    for (const auto& [suffix, id] : {std::pair{"-wal", m_walId}, std::pair{"-shm", m_shmId}}) {
+        const QString name = m_path + QLatin1String(suffix);
+        if (idOf(name) == id)
+            ::unlink(QFile::encodeName(name).constData());
+    }
 }
 
 void InterruptAll()
@@ -175,22 +288,26 @@ QString Connection::damaged(const QString& path, const QString& detail)
     return QStringLiteral("the database file \"%1\" is damaged (%2). Vedivad leaves it as it is: restore it from a backup.").arg(path, detail);
 }
 
-void Connection::fail(int rc, const QString& doing) const
+void Connection::fail(int rc, const QString& doing)
 {
     const QString detail = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
-    refuse(doing + QStringLiteral(": ") + describe(rc, detail, m_path));
+    refuse(doing + QStringLiteral(": ") + describe(rc, detail, m_path, m_busy.takeWaited()));
 }
 
-QString Connection::describe(int rc, const QString& detail, const QString& path)
+QString Connection::describe(int rc, const QString& detail, const QString& path, std::chrono::milliseconds waited)
 {
     QString reason;
     switch (rc & 0xff) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        reason = QStringLiteral("the database file \"%1\" is locked by another program (waited %2 seconds). Close the program that holds it and try again.")
-                     .arg(path)
-                     .arg(BusyTimeoutSeconds);
+    case SQLITE_LOCKED: {
+        // In whole tenths of a second: "waited 5 seconds", "waited 0.6 seconds".
+        const double seconds = double(waited.count() / 100) / 10;
+        const QString time = seconds <= 0   ? QString()
+                             : seconds == 1 ? QStringLiteral(" (waited 1 second)")
+                                            : QStringLiteral(" (waited %1 seconds)").arg(seconds);
+        reason = QStringLiteral("the database file \"%1\" is locked by another program%2. Close the program that holds it and try again.").arg(path, time);
         break;
+    }
     case SQLITE_NOTADB:   // the file begins as an SQLite database does: the rest of its header is damaged
     case SQLITE_CORRUPT:
         reason = damaged(path, detail);
@@ -207,7 +324,7 @@ QString Connection::describe(int rc, const QString& detail, const QString& path)
         reason = QStringLiteral("the database file \"%1\" cannot be read or written (%2).").arg(path, detail);
         break;
     case SQLITE_CONSTRAINT:
-        reason = QStringLiteral("a value does not fit its field in the database file \"%1\" (%2).").arg(path, detail);
+        reason = refusal(rc, detail, path);
         break;
     default:
         reason = QStringLiteral("%1 (database file \"%2\").").arg(detail, path);
@@ -372,6 +489,17 @@ void Connection::requireSound()
     m_check->require();
 }
 
+void Connection::beforeWrite()
+{
+    if (replaced()) {
+        // Whoever opens the new file next must not take the old file's log and index for its
+        // own. This process still reaches them through its open descriptors.
+        forgetJournalNames();
+        replacedFile(m_path);
+    }
+    requireSound();
+}
+
 Snapshot Connection::open(const JetSelect& statement)
 {
     reportKnownDamage();
@@ -483,7 +611,7 @@ bool Connection::readRow(Snapshot& snapshot, qsizetype row)
 
 int Connection::execute(const QByteArray& sql, const QVector<QVariant>& parameters)
 {
-    requireSound();
+    beforeWrite();
     sqlite3_stmt* statement = prepare(sql);
     ResetOnExit reset{statement};
     bind(statement, parameters);
@@ -500,7 +628,7 @@ qint64 Connection::lastInsertId() const
 
 void Connection::transaction(const std::function<void()>& body)
 {
-    requireSound();
+    beforeWrite();
     if (m_inTransaction) {
         // Only this write is undone when it fails; the open transaction goes on.
         executeSimple("SAVEPOINT write", QStringLiteral("Could not start writing to the database"));
@@ -527,7 +655,7 @@ void Connection::begin()
 {
     if (m_inTransaction)
         refuse(QStringLiteral("A transaction is already open on the database file \"%1\".").arg(m_path));
-    requireSound();
+    beforeWrite();
     executeSimple("BEGIN IMMEDIATE", QStringLiteral("Could not start a transaction"));
     m_inTransaction = true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/BusyWait.h"
 #include "data/JetSql.h"
 #include "data/Snapshot.h"
 
@@ -8,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sys/types.h>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -23,12 +25,18 @@ class SoundCheck;
 // meanwhile, and the first write waits for the verdict, so a damaged file is never changed.
 // The last connection of the process to a sound file copies the write-ahead log into the file
 // as it closes, so that the file alone holds every save.
+//
+// Before every write the connection checks that its path still names the file it opened; when
+// another file took its place (or it was moved away), it throws FileReplaced and writes nothing
+// more, and the journal files of the old file never reach the new one.
 class Connection {
 public:
+    // The longest wait for another program's lock, without a BusyDeadline.
     static constexpr int BusyTimeoutSeconds = 5;
 
-    // The description of SQLite's failure rc (detail: SQLite's own message) on the file at path.
-    static QString describe(int rc, const QString& detail, const QString& path);
+    // The description of SQLite's failure rc (detail: SQLite's own message) on the file at path;
+    // waited: how long a lock was waited for.
+    static QString describe(int rc, const QString& detail, const QString& path, std::chrono::milliseconds waited = {});
     // The description of a damaged file.
     static QString damaged(const QString& path, const QString& detail);
     // The first value that sql returns on db, into value; SQLite's result code (SQLITE_OK when
@@ -76,7 +84,14 @@ public:
     void rollback();
 
     // A DataError for the failure rc of the connection, described for a person.
-    [[noreturn]] void fail(int rc, const QString& doing) const;
+    [[noreturn]] void fail(int rc, const QString& doing);
+
+    // A file as the system knows it, whatever names it; none (0, 0) when the name is free.
+    struct FileId {
+        dev_t device = 0;
+        ino_t inode = 0;
+        bool operator==(const FileId&) const = default;
+    };
 
 private:
     sqlite3_stmt* prepare(const QByteArray& sql);
@@ -88,11 +103,19 @@ private:
     QString pragma(const char* sql);   // the first value it returns
     void requireSqliteFile();
     void reportKnownDamage();
-    void requireSound();   // waits for the verdict of the file's check: before every write
+    void requireSound();   // waits for the verdict of the file's check
+    void beforeWrite();    // the path still names the opened file, and the file is sound
+    bool replaced();
+    void forgetJournalNames();   // the log and index names that are still this file's, removed
 
     QString m_path;
     QString m_file;   // canonical: one name for the file however the path names it
+    FileId m_id;      // the file opened
+    FileId m_walId;   // its write-ahead log and index (SQLite opens them by name)
+    FileId m_shmId;
+    bool m_replaced = false;   // found in the past, so for good
     sqlite3* m_db = nullptr;
+    BusyWait m_busy{std::chrono::seconds(BusyTimeoutSeconds)};
     std::shared_ptr<SoundCheck> m_check;
     bool m_inTransaction = false;   // begin() was called
     QHash<QString, std::shared_ptr<const Table>> m_tables;   // by lower-case name

@@ -12,8 +12,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The path no longer names the database file the connection opened (another file was moved
-// over it, or it was moved away): nothing more is written there.
+// The database file's path no longer names the file that was opened (another file was put in
+// its place, or it was moved away): nothing more is written into either.
 class FileReplaced : public DataError {
 public:
     using DataError::DataError;

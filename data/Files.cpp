@@ -26,9 +26,11 @@ QString reason(int error)
 void WriteWholeFile(const QString& path, const QByteArray& bytes)
 {
     const QFileInfo info(path);
+    if (info.isSymLink())
+        refuse(QStringLiteral("Could not write \"%1\": it is a symbolic link, which Vedivad does not follow. The link was left as it was.").arg(path));
     // In the same folder, so that the rename replaces path in one step on the same disk.
     QByteArray temporary = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
-    // mkostemp opens with O_CREAT | O_EXCL and mode 0600.
+    // mkostemp opens with O_CREAT | O_EXCL, so never through a link, and mode 0600.
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         refuse(QStringLiteral("Could not write \"%1\": creating a temporary file in its folder failed (%2).").arg(path, reason(errno)));
@@ -66,7 +68,10 @@ void WriteWholeFile(const QString& path, const QByteArray& bytes)
 
 void ReserveDiskSpace(const QString& path, qint64 bytes)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    // Never through a link: a file elsewhere would be cut to this size.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == ELOOP)
+        refuse(QStringLiteral("Could not reserve %1 bytes of disk space in \"%2\": it is a symbolic link, which Vedivad does not follow. The link was left as it was.").arg(QString::number(bytes), path));
     if (fd < 0)
         refuse(QStringLiteral("Could not reserve %1 bytes of disk space in \"%2\": opening it failed (%3).").arg(QString::number(bytes), path, reason(errno)));
     const auto require = [&](int error, const char* step) {

@@ -17,7 +17,7 @@ namespace {
 {
     QString shown = value.toString();
     if (shown.size() > 40)
-        shown = shown.left(40) + QStringLiteral("...");
+        shown = shown.left(shown[39].isHighSurrogate() ? 39 : 40) + QStringLiteral("...");   // never half a character
     refuse(QStringLiteral("The value \"%1\" does not fit the field %2 of table %3: %4.").arg(shown, column.name, table.name, why));
 }
 
@@ -99,8 +99,13 @@ QVariant storedValue(const Table& table, const Column& column, const QVariant& v
         if (!value.canConvert<QString>() || value.typeId() == QMetaType::QByteArray)
             doesNotFit(table, column, value, QStringLiteral("text is expected"));
         const QString text = value.toString();
-        if (column.maxLength > 0 && text.size() > column.maxLength)
-            doesNotFit(table, column, value, QStringLiteral("it is %1 characters long, and the field holds at most %2").arg(text.size()).arg(column.maxLength));
+        if (column.maxLength > 0 && text.size() > column.maxLength) {
+            // Counted as the database counts them: a character beyond the 16-bit range (an
+            // emoji) is one, not the two units QString holds it in.
+            const qsizetype characters = text.toUcs4().size();
+            if (characters > column.maxLength)
+                doesNotFit(table, column, value, QStringLiteral("it is %1 characters long, and the field holds at most %2").arg(characters).arg(column.maxLength));
+        }
         return text;
     }
     case Column::Kind::Other:

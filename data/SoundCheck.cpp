@@ -1,5 +1,6 @@
 #include "data/SoundCheck.h"
 
+#include "data/BusyWait.h"
 #include "data/Connection.h"
 #include "data/DataError.h"
 
@@ -112,9 +113,17 @@ void SoundCheck::require()
         m_thread = std::thread(&SoundCheck::run, this);
     }
     if (m_state == State::Running) {
+        // Under a BusyDeadline the writes wait for the verdict no longer than for a lock.
+        const auto decided = [this] { return m_state != State::Running; };
+        const auto deadline = BusyDeadline::current();
         ++waitingWrites;
-        m_decided.wait(lock, [this] { return m_state != State::Running; });
+        if (deadline == std::chrono::steady_clock::time_point::max())
+            m_decided.wait(lock, decided);
+        else
+            m_decided.wait_until(lock, deadline, decided);
         --waitingWrites;
+        if (!decided())
+            refuse(QStringLiteral("Vedivad had not finished checking that the database file \"%1\" is sound when the time for saving ran out: nothing was written.").arg(m_path));
     }
     if (m_state != State::Sound)
         refuse(m_message);
@@ -157,20 +166,12 @@ SoundCheck::State SoundCheck::check(QString& message)
         std::lock_guard lock(m_mutex);
         m_db = rc == SQLITE_OK ? db : nullptr;
     }
+    BusyWait busy(std::chrono::seconds(Connection::BusyTimeoutSeconds), &m_cancelled);
     QString result;
     QString pageSize;
     if (rc == SQLITE_OK && !m_cancelled) {
-        // As long as a connection of the program waits for a lock, in short steps, so that
-        // a cancel ends the wait too.
-        sqlite3_busy_handler(
-            db,
-            [](void* check, int count) {
-                if (static_cast<SoundCheck*>(check)->m_cancelled || count >= Connection::BusyTimeoutSeconds * 100)
-                    return 0;
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                return 1;
-            },
-            this);
+        // As a connection of the program waits for a lock; a cancel ends the wait too.
+        busy.install(db);
         // Each page is read once: the system's file cache serves it, a small cache of
         // SQLite's own the inner pages of each tree.
         sqlite3_exec(db, "PRAGMA cache_size=-256", nullptr, nullptr, nullptr);
@@ -189,7 +190,7 @@ SoundCheck::State SoundCheck::check(QString& message)
     if (m_cancelled)
         return State::Cancelled;
     if (rc != SQLITE_OK) {
-        message = prefix + Connection::describe(rc, detail, m_path);
+        message = prefix + Connection::describe(rc, detail, m_path, busy.takeWaited());
         return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB ? State::Damaged : State::Failed;
     }
     if (result != u"ok") {

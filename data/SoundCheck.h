@@ -20,7 +20,7 @@ namespace data {
 // of a check still under way, the check is interrupted and its thread joined.
 class SoundCheck {
 public:
-    // The check of `file` (its canonical path; `path` as the user named it, for messages):
+    // The check of `file` (its canonical path and identity; `path` as the user named it):
     // the one under way or decided, or a new one started now. A file found sound once is
     // never checked again by this process.
     static std::shared_ptr<SoundCheck> of(const QString& file, const QString& path);
@@ -29,8 +29,9 @@ public:
     SoundCheck(const SoundCheck&) = delete;
     SoundCheck& operator=(const SoundCheck&) = delete;
 
-    // Waits for the verdict. Throws a DataError describing what is wrong when the file is
-    // damaged, or when it could not be checked (the check is tried again at the next call).
+    // Waits for the verdict (under a BusyDeadline, until its deadline at most). Throws a
+    // DataError describing what is wrong when the file is damaged, when it could not be checked
+    // (the check is tried again at the next call), or when the deadline came first.
     void require();
 
     // Without waiting: the file was found sound; the file was found damaged.

@@ -2,6 +2,7 @@
 // each is a DataError a person can act on, and nothing is changed by it.
 #include "tests/data/DataTest.h"
 
+#include "data/Connection.h"
 #include "data/Schema.h"
 
 #include <QFile>
@@ -122,6 +123,61 @@ TEST_F(FieldValuesTest, ValuesThatDoNotFitAreRefusedAndNothingIsWritten)
     rs.setField("DateID", "3/1/2008 5:30:00 PM");
     rs.Update();
     EXPECT_EQ(db.rows("SELECT length(Title), DateID FROM tblVedivad"), (QVector<QVector<QVariant>>{{255, "2008-03-01 17:30:00"}}));
+}
+
+TEST_F(FieldValuesTest, TextIsCountedInCharactersAsTheDatabaseCountsThem)
+{
+    const QString emoji = QString::fromUcs4(U"\U0001F600");   // one character, two UTF-16 units
+    const struct {
+        QString title;
+        QString says;   // empty when it is stored
+    } cases[] = {
+        {emoji.repeated(200), ""},
+        {emoji.repeated(255), ""},
+        {QString(254, 'x') + emoji, ""},
+        {emoji.repeated(256), "it is 256 characters long, and the field holds at most 255"},
+        {"x" + emoji.repeated(300), "The value \"x" + emoji.repeated(19) + "...\" does not fit the field Title of table tblVedivad: it is 301 characters long"},
+    };
+    data::Recordset& rs = control.recordset();
+    for (const auto& c : cases) {
+        const QString before = db.scalar("SELECT Title FROM tblVedivad").toString();
+        const QString error = errorOf([&] {
+            rs.setField("Title", c.title);
+            rs.Update();
+        });
+        EXPECT_TRUE(c.says.isEmpty() ? error.isEmpty() : error.contains(c.says)) << error.toStdString();
+        EXPECT_EQ(db.scalar("SELECT Title FROM tblVedivad").toString(), c.says.isEmpty() ? c.title : before);
+    }
+}
+
+TEST_F(FieldValuesTest, ARefusalByTheDatabaseNamesItsCause)
+{
+    db.exec("CREATE TRIGGER refuse BEFORE INSERT ON tblVedivad WHEN NEW.Title = 'refused' BEGIN SELECT RAISE(ABORT, 'no more notes'); END");
+    db.exec("CREATE TABLE tblExtra (Code TEXT NOT NULL UNIQUE, CatID INTEGER REFERENCES tblCat (UniqueID))");
+    const qint64 category = db.addCategory("Work");
+    data::Connection connection(db.path());
+    connection.execute("PRAGMA foreign_keys = ON", {});
+    connection.execute("INSERT INTO tblExtra (Code, CatID) VALUES ('a', ?)", {category});
+    const QString file = "the database file \"" + db.path() + "\"";
+    const struct {
+        const char* sql;
+        QVariant value;
+        QString says;
+    } cases[] = {
+        {"INSERT INTO tblCat (Name) VALUES (?)", QString(256, 'x'), "a value does not meet the rule \"Name is text of at most 255 characters\" of " + file},
+        {"UPDATE tblVedivad SET WindowTop = ?", "high", "a value does not meet the rule \"WindowTop is a 32-bit whole number\" of " + file},
+        {"INSERT INTO tblVedivad (Title) VALUES (?)", "refused", "a rule of " + file + " refused the change: no more notes."},
+        {"INSERT INTO tblExtra (Code) VALUES (?)", QVariant(), "the field tblExtra.Code must have a value in " + file},
+        {"INSERT INTO tblExtra (Code) VALUES (?)", "a", file + " already holds a row with this value of tblExtra.Code."},
+        {"INSERT INTO tblExtra (Code, CatID) VALUES ('b', ?)", 99, "the change would leave a row that refers to a row " + file + " does not hold."},
+        {"DELETE FROM tblCat WHERE UniqueID = ?", category, "the change would leave a row that refers to a row " + file + " does not hold."},
+    };
+    const auto before = db.rows("SELECT * FROM tblExtra UNION ALL SELECT UniqueID, Name FROM tblCat UNION ALL SELECT UniqueID, WindowTop FROM tblVedivad");
+    for (const auto& c : cases) {
+        const QString error = errorOf([&] { connection.execute(c.sql, {c.value}); });
+        EXPECT_TRUE(error.startsWith("Could not store the changes: " + c.says)) << c.sql << ": " << error.toStdString();
+    }
+    EXPECT_EQ(db.rows("SELECT * FROM tblExtra UNION ALL SELECT UniqueID, Name FROM tblCat UNION ALL SELECT UniqueID, WindowTop FROM tblVedivad"), before);
 }
 
 TEST_F(FieldValuesTest, AWriteTheDatabaseRefusesLeavesTheFileAsItWas)

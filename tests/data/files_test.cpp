@@ -5,10 +5,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -144,6 +146,72 @@ TEST(ReserveDiskSpace, AFailureNamesTheFile)
     const QString path = dir.filePath("missing/reserve");
     EXPECT_EQ(errorOf([&] { data::ReserveDiskSpace(path, 4096); }),
               "Could not reserve 4096 bytes of disk space in \"" + path + "\": opening it failed (No such file or directory).");
+}
+
+TEST(SideFiles, ASymbolicLinkIsNeverFollowed)
+{
+    QTemporaryDir dir, elsewhere;
+    const QString outside = elsewhere.filePath("outside");
+    data::WriteWholeFile(outside, "precious");
+    ASSERT_EQ(::chmod(QFile::encodeName(outside).constData(), 0644), 0);
+    const struct {
+        const char* what;
+        std::function<void(const QString&)> write;
+        QString says;
+    } cases[] = {
+        {"a file written whole", [](const QString& path) { data::WriteWholeFile(path, "new"); }, "Could not write \"%1\": it is a symbolic link, which Vedivad does not follow."},
+        {"the reserve", [](const QString& path) { data::ReserveDiskSpace(path, 4096); }, "Could not reserve 4096 bytes of disk space in \"%1\": it is a symbolic link, which Vedivad does not follow."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString link = dir.filePath("link");
+        ASSERT_TRUE(QFile::link(outside, link));
+        const QString error = errorOf([&] { c.write(link); });
+        EXPECT_TRUE(error.startsWith(c.says.arg(link))) << error.toStdString();
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), outside);
+        EXPECT_EQ(contentOf(outside), "precious");
+        EXPECT_EQ(statusOf(outside).st_mode & 07777, 0644u);
+        EXPECT_EQ(entries(dir.path()), QStringList{"link"});
+        QFile::remove(link);
+    }
+}
+
+TEST(SideFiles, ADatabaseAndTheFilesBesideItBecomeTheirOwnersAlone)
+{
+    testsupport::TestDatabase db;
+    db.addCategory("Work");   // the test's connection keeps the log and its index open
+    const struct {
+        const char* suffix;
+        mode_t mode;
+        bool othersFile;   // of another user (when the test may give it away)
+    } cases[] = {
+        {"", 0644, false},   // as sqlite3 and its .backup make it
+        {"-wal", 0640, false},
+        {"-shm", 0664, false},
+        {"-journal", 0666, false},   // an empty journal, which no one reads
+        {"-journal", 0644, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.suffix) + (c.othersFile ? " of another user" : ""));
+        const QString path = db.path() + c.suffix;
+        if (!QFileInfo::exists(path))
+            data::WriteWholeFile(path, "");
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.mode), 0);
+        const bool givenAway = c.othersFile && ::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
+        {
+            data::DataControl control;
+            control.setConnectionString(db.connectionString());
+            control.setRecordSource("SELECT * FROM [tblCat]");
+            control.Refresh();
+            EXPECT_EQ(control.recordset().Field("Name").toString(), "Work");
+        }
+        for (const char* file : {"", "-wal", "-shm"})
+            EXPECT_EQ(statusOf(db.path() + file).st_mode & 07777, 0600u) << file;
+        if (QFileInfo::exists(path)) {
+            EXPECT_EQ(statusOf(path).st_mode & 07777, givenAway ? c.mode : 0600u);
+        }
+        QFile::remove(db.path() + "-journal");
+    }
 }
 
 } // namespace

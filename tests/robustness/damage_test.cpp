@@ -2,13 +2,16 @@
 // "repaired" or replaced behind the user's back.
 #include "tests/robustness/Files.h"
 
+#include "data/BusyWait.h"
 #include "data/DataControl.h"
 #include "data/DataError.h"
 #include "data/Schema.h"
 #include "data/SoundCheck.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
@@ -71,6 +74,19 @@ QByteArray garbled(QByteArray content, qsizetype from, qsizetype length)
     for (qsizetype i = from; i < from + length; ++i)
         content[i] = char((i * 7919) ^ 0x5a);
     return content;
+}
+
+// A Vedivad database of `notes` notes of 1000 characters each (about that many KB), made with
+// plain SQLite and still open on the connection returned.
+sqlite3* largeDatabase(const QString& path, int notes)
+{
+    data::CreateDatabase(path);
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    const QByteArray fill = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + QByteArray::number(notes) +
+                            ") INSERT INTO tblVedivad (CatID, Title, Body) SELECT i % 50, 'note ' || i, printf('%.1000c', 'x') FROM n";
+    EXPECT_EQ(sqlite3_exec(db, fill.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    return db;
 }
 
 void addNote(data::DataControl& control)
@@ -228,17 +244,8 @@ TEST(DamagedDatabase, ClosingEndsACheckUnderWay)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("Vedivad.mdb");
-    data::CreateDatabase(path);
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-        // About 40 MB: long enough to check that a close comes while it runs.
-        EXPECT_EQ(sqlite3_exec(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
-                                   "INSERT INTO tblVedivad (CatID, Title, Body) SELECT i % 50, 'note ' || i, printf('%.1000c', 'x') FROM n",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
-    }
+    // About 40 MB: long enough to check that a close comes while it runs.
+    sqlite3_close(largeDatabase(path, 40000));
     const QByteArray content = contentOf(path);
     for (int opening = 0; opening < 3; ++opening) {
         data::DataControl control;
@@ -262,6 +269,57 @@ TEST(DamagedDatabase, ClosingEndsACheckUnderWay)
     data::testing::holdChecks(false);
     writer.join();
     EXPECT_TRUE(written) << "stored once the new check found the file sound";
+}
+
+// Saves left in the write-ahead log by an earlier run, and a close while the check of a large
+// file still reads: the close waits for the verdict and copies the log into the file, so that
+// the file alone holds every save.
+TEST(DamagedDatabase, ClosingRightAfterTheStartLeavesTheFileWholeOnItsOwn)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Vedivad.mdb");
+    {
+        sqlite3* db = largeDatabase(path, 20000);
+        // The earlier run's last save stays in the log, as when it ended before its check did.
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        EXPECT_EQ(sqlite3_exec(db, "INSERT INTO tblCat (Name) VALUES ('saved last')", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    ASSERT_GT(QFileInfo(path + "-wal").size(), 0);
+    {
+        data::DataControl control;
+        control.setConnectionString(connectionStringFor(dir.path()));
+        control.setRecordSource("SELECT * FROM [tblCat]");
+        control.Refresh();
+    }
+    EXPECT_EQ(QFileInfo(path + "-wal").size(), 0) << "absent or empty";
+    QTemporaryDir copy;
+    ASSERT_TRUE(QFile::copy(path, copy.filePath("Vedivad.mdb")));
+    EXPECT_EQ(robustness::scalarOf(copy.filePath("Vedivad.mdb"), "SELECT count(*) FROM tblCat WHERE Name = 'saved last'").toLongLong(), 1);
+}
+
+// At the end of a session the writes share one deadline: one that comes before the verdict
+// stores nothing, and the file is left as it was.
+TEST(DamagedDatabase, AWriteWaitsForTheVerdictNoLongerThanItsDeadline)
+{
+    const QByteArray sound = soundDatabase();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Vedivad.mdb");
+    write(path, sound);
+    auto held = std::make_unique<HeldChecks>();
+    data::DataControl control;
+    control.setConnectionString(connectionStringFor(dir.path()));
+    QElapsedTimer timer;
+    timer.start();
+    {
+        data::BusyDeadline deadline(std::chrono::milliseconds(300));
+        EXPECT_EQ(errorOf([&] { addNote(control); }),
+                  "Vedivad had not finished checking that the database file \"" + path + "\" is sound when the time for saving ran out: nothing was written.");
+    }
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_TRUE(contentOf(path) == sound);
+    held.reset();
+    EXPECT_EQ(errorOf([&] { addNote(control); }), "");
 }
 
 // A file found sound is not checked again by the same process: with checks held, a write to
