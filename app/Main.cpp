@@ -94,10 +94,9 @@ void CloseDatabase()
 void EndProgram(int exitCode)
 {
     DataBusy = false;
-    {
-        data::BusyDeadline end(EndLockWait);
-        UnloadAll();
-    }
+    // The closing too: the last close copies the log into the file, which waits for a lock.
+    data::BusyDeadline end(EndLockWait);
+    UnloadAll();
     const bool kept = KeepUnsavedNotes(UnsavedWindows(), TypedInAddDialog());
     forms::ResumeNext("closing the database", CloseDatabase);
     forms::End(kept ? exitCode : 1);
