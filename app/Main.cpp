@@ -1,4 +1,5 @@
 #include "about/frmLogo.h"
+#include "app/Backups.h"
 #include "app/frmVedivad.h"
 #include "app/modVedivad.h"
 #include "data/DataControl.h"
@@ -58,6 +59,7 @@ void Main()
 
     LoadCategoryMenu();
     form.Show();
+    BackUpAtStart();
     shell::onSessionEnd([] { EndProgram(0); });
     // A long search holds the user-interface thread: the session's end cuts it short.
     shell::onSessionEndWhileBusy(data::InterruptAll, SessionEndWaitMs);

@@ -1,3 +1,4 @@
+#include "app/Backups.h"
 #include "app/frmVedivad.h"
 #include "app/modVedivad.h"
 #include "notes/frmJotlet.h"
@@ -16,6 +17,7 @@ void ResetProgramState()
     UnloadingAll = false;
     DialogResult = 0;
     frmVedivad::resetInstance();
+    ForgetBackups();
 }
 
 } // namespace modVedivad
