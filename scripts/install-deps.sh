@@ -7,7 +7,7 @@
 # As root it installs what is missing; otherwise it prints the apt-get line and stops.
 set -euo pipefail
 
-build=(cmake ninja-build g++ pkg-config qt6-base-dev libsqlite3-dev)
+build=(cmake ninja-build g++ pkg-config qt6-base-dev libsqlite3-dev mdbtools-dev)
 run=("${build[@]}" libxcb1-dev)
 tests=(libgtest-dev libgmock-dev)
 # The whole program on a desktop of its own: an X server, a window manager, a tray host, a

@@ -60,6 +60,14 @@ def main(folder):
     cats = [{"UniqueID": 1, "Name": "Only a category"}]
     write(folder, "jet4-empty.mdb", 4, True, cats, [])
     expected["jet4-empty.mdb"] = {"tblCat": cats, "tblVedivad": []}
+    # Dates before 30 December 1899 count their days back and their time forward. mdbtools
+    # 1.0 reads none of them and mdb-reader reads them as plain numbers, so only the
+    # conversion's own check (expected-conversion.json) reads this one.
+    old = [note(1, 1, datetime.datetime(1850, 7, 4, 6, 30, 0), "Old", "b"), note(2, 1, datetime.datetime(1899, 12, 29, 18, 0, 0), "Eve", "b"),
+           note(3, 1, datetime.datetime(1753, 1, 1, 0, 0, 0), "Oldest", "b")]
+    write(folder, "jet4-old-dates.mdb", 4, True, [{"UniqueID": 1, "Name": "Past"}], old)
+    conversion = dict(expected)
+    conversion["jet4-old-dates.mdb"] = {"tblCat": [{"UniqueID": 1, "Name": "Past"}], "tblVedivad": old}
     # Refused: a password, an encrypted file, a table missing, a file cut short.
     cats, notes = notes_of(False)
     write(folder, "refused-password.mdb", 4, True, cats, notes, password="secret")
@@ -71,8 +79,9 @@ def main(folder):
     path = os.path.join(folder, "refused-damaged.mdb")
     with open(path, "r+b") as f:
         f.truncate(3 * 4096 + 100)
-    with open(os.path.join(folder, "expected.json"), "w") as out:
-        json.dump(expected, out, ensure_ascii=False, indent=1, default=lambda d: d.strftime("%Y-%m-%d %H:%M:%S"))
+    for name, content in (("expected.json", expected), ("expected-conversion.json", conversion)):
+        with open(os.path.join(folder, name), "w") as out:
+            json.dump(content, out, ensure_ascii=False, indent=1, default=lambda d: d.strftime("%Y-%m-%d %H:%M:%S"))
 
 
 if __name__ == "__main__":
