@@ -1,5 +1,6 @@
 #include "about/frmLogo.h"
 #include "app/Backups.h"
+#include "app/Convert.h"
 #include "app/frmVedivad.h"
 #include "app/modVedivad.h"
 #include "data/DataControl.h"
@@ -40,6 +41,7 @@ void Main()
 
     auto logo = std::make_shared<frmLogo>();
     logo->Show(forms::vbModal);
+    ConvertAccessDatabase();
 
     QString connection = ConnectionString();
     frmVedivad& form = frmVedivad::instance();

@@ -7,6 +7,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -87,6 +89,12 @@ void CreateDatabaseWith(const QString& path, const ImportedTable& categories, co
     const QByteArray from = QFile::encodeName(temporary);
     if (keepReplaced.isEmpty() && QFileInfo::exists(path))
         refuse(QStringLiteral("\"%1\" already exists; it was left as it is. Move it away first, or choose another path.").arg(path));
+    // SQLite would take a log of that name for the new file's own and replay its pages into it.
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        if (QFileInfo::exists(path + QLatin1String(suffix)))
+            refuse(QStringLiteral("\"%1%2\" is there beside \"%1\": it may hold the latest saves of a database of that name. Nothing was changed: move it away first.")
+                       .arg(path, QLatin1String(suffix)));
+    }
     if (!keepReplaced.isEmpty() && QFileInfo::exists(keepReplaced))
         refuse(QStringLiteral("\"%1\" is there already: the file \"%2\" would be kept under that name. Nothing was changed: move it away first.").arg(keepReplaced, path));
     CreateDatabase(temporary);
@@ -116,6 +124,26 @@ void CreateDatabaseWith(const QString& path, const ImportedTable& categories, co
         ::fsync(folder);
         ::close(folder);
     }
+}
+
+bool IsAccessFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(20) == QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20);
+}
+
+QString ConvertAccessFile(const QString& converter, const QString& path)
+{
+    if (!QFileInfo(converter).isExecutable())
+        refuse(QStringLiteral("\"%1\" is an Access database, and the converter \"%2\" that brings its notes over is not there. Nothing was changed.").arg(path, converter));
+    QProcess process;
+    process.start(converter, {QStringLiteral("--from"), path, path});
+    process.waitForFinished(-1);
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        const QString said = QString::fromLocal8Bit(process.readAllStandardError()).trimmed().remove(QRegularExpression(QStringLiteral("^vedivad-mkdb: ")));
+        refuse(said.isEmpty() ? QStringLiteral("The Access file \"%1\" could not be converted: the converter failed (%2). Nothing was written.").arg(path, process.errorString()) : said);
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
 } // namespace data

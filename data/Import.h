@@ -20,4 +20,13 @@ struct ImportedTable {
 // as keepReplaced, which must not be there. Throws DataError; nothing is left then.
 void CreateDatabaseWith(const QString& path, const ImportedTable& categories, const ImportedTable& notes, const QString& keepReplaced = QString());
 
+// True when the file at path begins as an Access (Jet) database does.
+bool IsAccessFile(const QString& path);
+
+// Converts the Access file at path into a Vedivad database of that name, keeping the Access
+// file as path.access, with the converter (vedivad-mkdb) in a process of its own, so that its
+// reader of Access files is loaded only then. Returns what came over, as the converter says
+// it ("3 categories and 12 notes came over."); throws DataError with the converter's reason.
+QString ConvertAccessFile(const QString& converter, const QString& path);
+
 } // namespace data

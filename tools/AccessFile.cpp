@@ -142,12 +142,6 @@ data::ImportedTable readTable(MdbHandle* mdb, const QString& path, const char* n
 
 } // namespace
 
-bool IsAccessFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(20) == QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20);
-}
-
 AccessTables ReadAccessFile(const QString& path)
 {
     requireReadable(path);

@@ -10,9 +10,6 @@ struct AccessTables {
     data::ImportedTable notes;        // tblVedivad
 };
 
-// True when the file at path begins as a Jet 3 or Jet 4 database does.
-bool IsAccessFile(const QString& path);
-
 // Reads tblCat and tblVedivad of the Access file at path, every row not deleted, every field.
 // Throws DataError, saying why, for a file that is encrypted, protected by a password,
 // damaged, of another version, or without the two tables or their fields.
