@@ -1,3 +1,4 @@
+#include "app/Backups.h"
 #include "app/frmVedivad.h"
 #include "app/mdlTray.h"
 #include "app/modVedivad.h"
@@ -51,6 +52,7 @@ void ExitApp()
         return;
     mdlTray::RemoveTrayIcon();
     CloseDatabase();
+    BackUpAtExit();
     forms::End(0);
 }
 

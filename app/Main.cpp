@@ -1,4 +1,6 @@
 #include "about/frmLogo.h"
+#include "app/Backups.h"
+#include "app/Convert.h"
 #include "app/frmVedivad.h"
 #include "app/Log.h"
 #include "app/modVedivad.h"
@@ -45,6 +47,7 @@ void Main()
 
     auto logo = std::make_shared<frmLogo>();
     logo->Show(forms::vbModal);
+    ConvertAccessDatabase();
 
     QString connection = ConnectionString();
     frmVedivad& form = frmVedivad::instance();
@@ -65,6 +68,7 @@ void Main()
     LoadCategoryMenu();
     forms::onModalShow(SavePendingJotlets);
     form.Show();
+    BackUpAtStart();
     shell::onSessionEnd([] { EndProgram(0); });
     // A long search holds the user-interface thread: the session's end cuts it short.
     shell::onSessionEndWhileBusy(data::InterruptAll, SessionEndWaitMs);

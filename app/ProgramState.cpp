@@ -1,3 +1,4 @@
+#include "app/Backups.h"
 #include "app/frmVedivad.h"
 #include "app/modVedivad.h"
 #include "notes/frmJotlet.h"
@@ -18,6 +19,7 @@ void ResetProgramState()
     DialogResult = 0;
     ReportedSaveFault.clear();
     frmVedivad::resetInstance();
+    ForgetBackups();
 }
 
 } // namespace modVedivad

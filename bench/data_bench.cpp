@@ -5,6 +5,7 @@
 
 #include "bench/BenchDatabase.h"
 #include "tests/support/ConnectionString.h"
+#include "data/Backup.h"
 #include "data/DataControl.h"
 #include "data/JetDate.h"
 
@@ -169,6 +170,21 @@ int main()
     figures.push_back({"every note read (the add's statement)",
                        compare(5, [&] { found = runSearch("SELECT * FROM [tblVedivad]"); }, [&] { foundPlain = plain.query("SELECT * FROM tblVedivad"); }),
                        "(no goal)"});
+
+    // The daily backup of this database: the copy, on a thread of its own, and the part of it
+    // that the start waits for (starting the thread), medians of 3.
+    std::vector<double> copying, starting;
+    for (int run = 0; run < 3; ++run) {
+        const QString copy = dir.filePath(QStringLiteral("backup-%1.mdb").arg(run));
+        const auto started = Clock::now();
+        data::BackgroundBackup backup(path, copy, [](const QString&) {});
+        starting.push_back(msSince(started));
+        backup.wait();
+        copying.push_back(msSince(started));
+    }
+    std::sort(copying.begin(), copying.end());
+    std::sort(starting.begin(), starting.end());
+    std::printf("daily backup: the copy takes %.0f ms on its own thread; the start waits %.3f ms for it\n\n", copying[1], starting[1]);
 
     std::printf("%-46s %12s %14s %7s   %s\n", "figure", "engine ms", "sqlite3 ms", "ratio", "goal");
     for (const Figure& f : figures)

@@ -7,12 +7,16 @@
 # As root it installs what is missing; otherwise it prints the apt-get line and stops.
 set -euo pipefail
 
-build=(cmake ninja-build g++ pkg-config qt6-base-dev libsqlite3-dev)
+build=(cmake ninja-build g++ pkg-config qt6-base-dev libsqlite3-dev mdbtools-dev)
 run=("${build[@]}" libxcb1-dev)
 tests=(libgtest-dev libgmock-dev)
 # The whole program on a desktop of its own: an X server, a window manager, a tray host, a
 # driver, and the sqlite3 tool to look into the database.
 desktop=(xvfb openbox trayer xdotool x11-utils wmctrl imagemagick sqlite3 fonts-dejavu-core)
+# Access files the tests write are read back by mdbtools' mdb-export and by the npm package
+# mdb-reader (installed by the tests with npm), besides Vedivad.
+jet=(mdbtools python3)
+command -v npm >/dev/null || jet+=(nodejs npm)
 # What only the end-to-end tests use besides: reading text off the screen (tesseract), more
 # window managers (icewm, xfwm4), trays on D-Bus (a session bus; one of the tests' own, in
 # Python with Gio; XFCE's panel), and two monitors side by side (Xorg's dummy driver, xrandr).
@@ -21,7 +25,7 @@ e2e=(tesseract-ocr icewm xfwm4 xfconf xfce4-panel dbus-daemon python3-gi xserver
 case "${1:-}" in
   run) packages=("${run[@]}") ;;
   # the sanitizers' runtime for the second run of the tests
-  test) packages=("${run[@]}" "${tests[@]}" "${desktop[@]}" "${e2e[@]}" libasan8 libubsan1) ;;
+  test) packages=("${run[@]}" "${tests[@]}" "${desktop[@]}" "${jet[@]}" "${e2e[@]}" libasan8 libubsan1) ;;
   # clang with libFuzzer and its sanitizers
   fuzz) packages=("${build[@]}" clang libclang-rt-14-dev) ;;
   # notes_bench uses the tests' fixtures; startup.sh compares with xpad on the desktop
