@@ -41,17 +41,7 @@ OpenConnections& openConnections()
     return *open;
 }
 
-constexpr qsizetype MaxCachedStatements = 64;
-
-// Leaves a cached statement ready for its next use, whatever happened.
-struct ResetOnExit {
-    sqlite3_stmt* statement;
-    ~ResetOnExit()
-    {
-        sqlite3_reset(statement);
-        sqlite3_clear_bindings(statement);
-    }
-};
+constexpr std::size_t MaxCachedStatements = 64;
 
 // Every save writes the file, and SQLite keeps its write-ahead log beside it: both must be
 // writable for this process, or the first save would fail long after the program started.
@@ -152,6 +142,7 @@ Connection::Connection(const QString& path) : m_path(path)
     // Read-write, never create: the file was there a moment ago and must still be. A connection
     // is used by one thread only, so SQLite need not lock it on every call.
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    m_statements = std::make_unique<StatementCache>(m_db, MaxCachedStatements);
     try {
         if (rc != SQLITE_OK)
             fail(rc, QStringLiteral("Could not open the database"));
@@ -204,8 +195,7 @@ Connection::Connection(const QString& path) : m_path(path)
         std::lock_guard held(openConnections().lock);
         openConnections().files.emplace(m_db, OpenFile{m_file, m_id});
     } catch (...) {
-        for (sqlite3_stmt* statement : std::as_const(m_statements))
-            sqlite3_finalize(statement);
+        m_statements.reset();
         m_check.reset();   // a check under way for this connection alone ends before it closes
         sqlite3_close_v2(m_db);
         throw;
@@ -222,8 +212,7 @@ Connection::~Connection()
         const OpenFile mine{m_file, m_id};
         last = std::none_of(open.files.begin(), open.files.end(), [&](const auto& entry) { return entry.second == mine; });
     }
-    for (sqlite3_stmt* statement : std::as_const(m_statements))
-        sqlite3_finalize(statement);
+    m_statements.reset();
     const bool replaced = last && this->replaced();
     bool sound = m_check->sound();
     if (last && !replaced && !sound && !m_check->damaged() && QFileInfo(m_file + QStringLiteral("-wal")).size() > 0) {
@@ -339,20 +328,12 @@ void Connection::executeSimple(const char* sql, const QString& doing)
         fail(rc, doing);
 }
 
-sqlite3_stmt* Connection::prepare(const QByteArray& sql)
+StatementCache::Lease Connection::prepare(const QByteArray& sql)
 {
-    if (sqlite3_stmt* cached = m_statements.value(sql))
-        return cached;
-    if (m_statements.size() >= MaxCachedStatements) {
-        for (sqlite3_stmt* statement : std::as_const(m_statements))
-            sqlite3_finalize(statement);
-        m_statements.clear();
-    }
-    sqlite3_stmt* statement = nullptr;
-    const int rc = sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    int rc;
+    StatementCache::Lease statement = m_statements->lend(sql, rc);
     if (rc != SQLITE_OK)
         fail(rc, QStringLiteral("Could not run the statement %1").arg(QString::fromUtf8(sql.size() > 300 ? sql.left(300) + "..." : sql)));
-    m_statements.insert(sql, statement);
     return statement;
 }
 
@@ -398,8 +379,8 @@ std::shared_ptr<const Table> Connection::table(const QString& name)
     if (table->name.isEmpty())
         refuse(noTable(name));
     {
-        sqlite3_stmt* statement = prepare("PRAGMA table_info(" + table->quotedName() + ")");
-        ResetOnExit reset{statement};
+        const StatementCache::Lease lease = prepare("PRAGMA table_info(" + table->quotedName() + ")");
+        sqlite3_stmt* statement = lease.get();
         int rc;
         while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
             Column column;
@@ -420,8 +401,8 @@ std::shared_ptr<const Table> Connection::table(const QString& name)
 
 QString Connection::storedTableName(const QString& name)
 {
-    sqlite3_stmt* statement = prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
-    ResetOnExit reset{statement};
+    const StatementCache::Lease lease = prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
+    sqlite3_stmt* statement = lease.get();
     bind(statement, {name});
     const int rc = sqlite3_step(statement);
     if (rc == SQLITE_DONE)
@@ -535,8 +516,8 @@ void Connection::readKeys(Snapshot& snapshot, const JetSelect& statement, std::o
         where = where.isEmpty() ? upToKey : "(" + where + ") AND " + upToKey;
         parameters.append(*upTo);
     }
-    sqlite3_stmt* prepared = prepare(keysSql(table, where));
-    ResetOnExit reset{prepared};
+    const StatementCache::Lease lease = prepare(keysSql(table, where));
+    sqlite3_stmt* prepared = lease.get();
     bind(prepared, parameters);
     int rc;
     while ((rc = sqlite3_step(prepared)) == SQLITE_ROW)
@@ -554,8 +535,8 @@ Connection::Count Connection::count(const JetSelect& statement)
     QByteArray sql = "SELECT count(*), (SELECT max(" + table->quotedKey() + ") FROM " + name + ") FROM " + name;
     if (!statement.where.isEmpty())
         sql += " WHERE " + statement.where;
-    sqlite3_stmt* prepared = prepare(sql);
-    ResetOnExit reset{prepared};
+    const StatementCache::Lease lease = prepare(sql);
+    sqlite3_stmt* prepared = lease.get();
     bind(prepared, statement.parameters);
     const int rc = sqlite3_step(prepared);
     if (rc != SQLITE_ROW)
@@ -566,8 +547,8 @@ Connection::Count Connection::count(const JetSelect& statement)
 bool Connection::readRow(Snapshot& snapshot, qsizetype row)
 {
     const Table& table = *snapshot.table;
-    sqlite3_stmt* statement = prepare(table.rowSql);
-    ResetOnExit reset{statement};
+    const StatementCache::Lease lease = prepare(table.rowSql);
+    sqlite3_stmt* statement = lease.get();
     const int columns = int(table.columns.size());
     if (sqlite3_column_count(statement) != columns)
         refuse(QStringLiteral("The fields of table %1 in the database file \"%2\" changed while Vedivad was running. Start Vedivad again.").arg(table.name, m_path));
@@ -612,8 +593,8 @@ bool Connection::readRow(Snapshot& snapshot, qsizetype row)
 int Connection::execute(const QByteArray& sql, const QVector<QVariant>& parameters)
 {
     beforeWrite();
-    sqlite3_stmt* statement = prepare(sql);
-    ResetOnExit reset{statement};
+    const StatementCache::Lease lease = prepare(sql);
+    sqlite3_stmt* statement = lease.get();
     bind(statement, parameters);
     const int rc = sqlite3_step(statement);
     if (rc != SQLITE_DONE)

@@ -3,6 +3,7 @@
 #include "data/BusyWait.h"
 #include "data/JetSql.h"
 #include "data/Snapshot.h"
+#include "data/StatementCache.h"
 
 #include <QHash>
 #include <QString>
@@ -94,7 +95,7 @@ public:
     };
 
 private:
-    sqlite3_stmt* prepare(const QByteArray& sql);
+    StatementCache::Lease prepare(const QByteArray& sql);
     static QByteArray keysSql(const Table& table, const QByteArray& where);
     void bind(sqlite3_stmt* statement, const QVector<QVariant>& parameters);
     void executeSimple(const char* sql, const QString& doing);
@@ -119,7 +120,7 @@ private:
     std::shared_ptr<SoundCheck> m_check;
     bool m_inTransaction = false;   // begin() was called
     QHash<QString, std::shared_ptr<const Table>> m_tables;   // by lower-case name
-    QHash<QByteArray, sqlite3_stmt*> m_statements;            // prepared once, reused
+    std::unique_ptr<StatementCache> m_statements;            // prepared once, reused
 };
 
 } // namespace data
