@@ -1,5 +1,6 @@
 #include "app/Backups.h"
 
+#include "app/Log.h"
 #include "app/modVedivad.h"
 #include "data/Backup.h"
 #include "platform/forms/App.h"
@@ -77,8 +78,12 @@ void makeFolder()
 
 void finished(const QString& error)
 {
-    if (error.isEmpty())
+    if (error.isEmpty()) {
+        qCInfo(lcApp).noquote() << "Backed up the notes into" << folder();
         rotate();
+    } else {
+        qCWarning(lcApp).noquote() << "Could not back up the notes:" << error;
+    }
     report(error);
 }
 

@@ -1,5 +1,6 @@
 #include "app/Convert.h"
 
+#include "app/Log.h"
 #include "app/modVedivad.h"
 #include "data/Import.h"
 #include "platform/forms/App.h"
@@ -19,6 +20,7 @@ void ConvertAccessDatabase()
     if (forms::MsgBox(question.arg(path), forms::vbYesNo | forms::vbQuestion, forms::App::Title()) != forms::vbYes)
         forms::End(0);
     const QString report = data::ConvertAccessFile(forms::App::Path() + QStringLiteral("/vedivad-mkdb"), path);
+    qCInfo(lcApp).noquote() << "Converted the Access database" << path << ":" << report;
     forms::MsgBox(QStringLiteral("Your Access database was converted: %1\nThe Access file is kept, unchanged, as Vedivad.mdb.access.").arg(report),
                   forms::vbOKOnly, forms::App::Title());
 }

@@ -2,6 +2,7 @@
 
 #include "data/DataControl.h"
 #include "data/DataError.h"
+#include "data/Log.h"
 #include "data/JetLike.h"
 #include "data/Schema.h"
 #include "data/SoundCheck.h"
@@ -18,6 +19,8 @@
 #include <unistd.h>
 
 namespace data {
+
+Q_LOGGING_CATEGORY(lcData, "vedivad.data")
 
 namespace {
 
@@ -221,7 +224,8 @@ Connection::~Connection()
         try {
             m_check->require();
             sound = true;
-        } catch (const DataError&) {
+        } catch (const DataError& error) {
+            qCWarning(lcData, "The log of saves beside \"%s\" stays beside it: %s", qPrintable(m_path), error.what());
         }
     }
     // The last connection to the file ends a check still under way (and waits for its thread)
@@ -231,8 +235,8 @@ Connection::~Connection()
         // Copied into the file and emptied, the write-ahead log is no longer needed to read the
         // file, and SQLite removes it when no other program has the file open. Should this fail,
         // the log keeps the saves and the next opening reads them.
-        if (sound)
-            sqlite3_exec(m_db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+        if (sound && sqlite3_exec(m_db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) != SQLITE_OK)
+            qCWarning(lcData, "Copying the log of saves into \"%s\" failed (%s): the next opening reads it", qPrintable(m_path), sqlite3_errmsg(m_db));
         // A file not known to be sound is never written, not even by the copy SQLite makes as
         // its last connection closes. No write waited for the verdict, so the log holds only
         // what it held before this process opened the file: kept beside it, where it was.
@@ -617,7 +621,7 @@ void Connection::transaction(const std::function<void()>& body)
             body();
             executeSimple("RELEASE write", QStringLiteral("Could not store the changes"));
         } catch (...) {
-            sqlite3_exec(m_db, "ROLLBACK TO write; RELEASE write", nullptr, nullptr, nullptr);
+            undo("ROLLBACK TO write; RELEASE write");
             throw;
         }
         return;
@@ -627,9 +631,19 @@ void Connection::transaction(const std::function<void()>& body)
         body();
         executeSimple("COMMIT", QStringLiteral("Could not store the changes"));
     } catch (...) {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        undo("ROLLBACK");
         throw;
     }
+}
+
+// Undoes a write that failed; the failure of the undo itself is passed over (SQLite may have
+// ended the transaction already), and logged.
+void Connection::undo(const char* sql)
+{
+    if (sqlite3_get_autocommit(m_db))
+        return;
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        qCWarning(lcData, "Undoing a failed write to \"%s\" failed: %s", qPrintable(m_path), sqlite3_errmsg(m_db));
 }
 
 void Connection::begin()

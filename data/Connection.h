@@ -99,6 +99,7 @@ private:
     static QByteArray keysSql(const Table& table, const QByteArray& where);
     void bind(sqlite3_stmt* statement, const QVector<QVariant>& parameters);
     void executeSimple(const char* sql, const QString& doing);
+    void undo(const char* sql);
     QString storedTableName(const QString& name);   // as the file spells it; empty when absent
     QString noTable(const QString& name) const;
     QString pragma(const char* sql);   // the first value it returns
