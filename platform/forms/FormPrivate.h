@@ -18,6 +18,9 @@ namespace forms {
 // Raised by every modal show of the runtime (see onModalShow).
 void aboutToShowModal();
 
+// Says beside a text box, without taking the focus, that an edit was cut to fit it.
+void tellCut(QWidget* box, int maxChars);
+
 // A colour as VB writes it: &H00BBGGRR.
 inline QColor fromVbColor(uint32_t vbColor)
 {
