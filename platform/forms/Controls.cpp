@@ -278,9 +278,12 @@ ComboBox::ComboBox(Form& form, int maxLength)
     m_combo->setEditable(true);
     m_combo->setInsertPolicy(QComboBox::NoInsert);
     m_combo->setCompleter(nullptr);
-    // Seen with Qt 6.4: when the text part loses focus or takes Return, QComboBox selects the
+    // Seen with Qt 6.4.2: when the text part loses focus or takes Return, QComboBox selects the
     // first item whose text equals the typed text exactly and reports it as activated, as if
-    // picked from the list. A typed text is never a pick here, so the box is not told.
+    // picked from the list (a connection QComboBox makes to its line edit, not documented). A
+    // typed text is never a pick here, so the box is not told. The test
+    // QtAsRelied.AComboBoxPicksTheItemOfTheTypedTextWhenEditingEnds says when Qt stops doing so
+    // and this can go.
     QObject::disconnect(m_combo->lineEdit(), &QLineEdit::editingFinished, m_combo, nullptr);
     QObject::connect(m_combo->lineEdit(), &QLineEdit::textEdited, m_combo, [this] { m_listIndex = -1; });
     QObject::connect(m_combo->lineEdit(), &QLineEdit::textChanged, m_combo, [this] { edited(); });

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
 #include <gtest/gtest.h>
@@ -285,6 +286,21 @@ TEST_F(ControlsTest, TimerTicksWhileEnabledAndItsFormIsLoaded)
     dialog->Unload();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !tmrSave.Enabled(); }, 2000));
     EXPECT_EQ(ticks, before);
+}
+
+// What ComboBox works around (Controls.cpp): Qt's combo box takes a text typed into it for a
+// pick from its list when the editing ends. Should Qt stop, this fails, and the workaround can go.
+TEST(QtAsRelied, AComboBoxPicksTheItemOfTheTypedTextWhenEditingEnds)
+{
+    QComboBox combo;
+    combo.setEditable(true);
+    combo.addItems({QStringLiteral("Work"), QStringLiteral("Home")});
+    combo.setCurrentIndex(-1);
+    QSignalSpy activated(&combo, &QComboBox::activated);
+    combo.lineEdit()->setText(QStringLiteral("Home"));
+    emit combo.lineEdit()->editingFinished();
+    ASSERT_EQ(activated.count(), 1);
+    EXPECT_EQ(activated.first().first().toInt(), 1);
 }
 
 TEST(ListBoxTest, ListsItemsAndSelection)
