@@ -31,7 +31,11 @@ choose exit
 await_box "$E2E_WORK/before.png" "the box of a failed save at Exit"
 unsaved_box "at Exit" Shopping "disk that holds the database file .* full"
 answer_box "$BOX"
-sleep 1
+# The program has gone on past Exit once its menu comes up again.
+open_tray_menu
+wait_for "the tray menu after Exit" popup_menu
+xdotool key Escape
+wait_for "the menu to close" eval '! popup_menu'
 program_running || fail "Exit ended the program with a note unsaved"
 [[ -z $(message_box) ]] || fail "a second box came at Exit"
 [[ -n $(window_named "^Shopping$") ]] || fail "the unsaved note's window closed"
@@ -70,6 +74,7 @@ message=$(screen_text "$BOX")
 (( $(box_red_pixels "$BOX") == 0 )) || fail "the box of the kept notes shows the critical icon"
 # A right-click on the tray icon brings up no menu before the box is answered.
 open_tray_menu
+# Nothing shows that the program has taken the click (the box blocks it): a pause stands in.
 sleep 0.5
 popup_menu >/dev/null && fail "the tray menu came up before the box of the kept notes was answered"
 [[ $(message_box) == "$BOX" ]] || fail "the box of the kept notes went away"

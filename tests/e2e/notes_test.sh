@@ -93,7 +93,7 @@ wmctrl -i -c "$id"
 wait_for "the deletion question" window_named "^Vedivad$"
 sleep 0.3
 xdotool key n
-sleep 0.5
+wait_for "the question to close" eval '! message_box'
 [[ -n $(window_named "^Only note$") ]] || fail "No closed the window"
 [[ $(sql "SELECT COUNT(*) FROM tblVedivad WHERE UniqueID = $only") == 1 ]] || fail "No deleted the note"
 wmctrl -i -c "$id"
