@@ -1,7 +1,6 @@
 #include "app/modVedivad.h"
-#include "platform/forms/App.h"
 
 int main(int argc, char** argv)
 {
-    return forms::Run(argc, argv, modVedivad::Main);
+    return modVedivad::Start(argc, argv);
 }

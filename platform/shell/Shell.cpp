@@ -5,12 +5,12 @@
 #include "platform/forms/Form.h"
 #include "platform/forms/Menu.h"
 #include "platform/forms/MsgBox.h"
+#include "platform/shell/ShellPrivate.h"
 #include "platform/shell/TrayEvents.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QIcon>
 #include <QMenu>
 #include <QPointer>
@@ -29,7 +29,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sys/file.h>
 #include <thread>
 #include <unistd.h>
 
@@ -40,7 +39,6 @@ constexpr int kTrayWaitMs = 10000;
 constexpr int32_t kDesktopWindow = 0x10;
 constexpr int32_t kStarted = 42;            // > 32: success, as the original returns
 constexpr int32_t kFileNotFound = 2;
-constexpr int kHolderPidWaitMs = 1000;
 
 struct TrayIcon {
     int32_t hWnd = 0;
@@ -59,7 +57,6 @@ struct State {
     std::vector<testing::ShellCall> calls;
     std::function<void()> sessionEnd;
     bool sessionEnded = false;
-    std::function<void()> instanceRequest;
 };
 
 State& state()
@@ -256,19 +253,19 @@ bool deleteIcon(const NOTIFYICONDATA& data)
     return true;
 }
 
-// Signals reach the UI thread through a pipe: the handler only writes one byte saying which.
-// A session's end also goes down a second pipe, to the thread that watches for a busy UI.
+// Signals reach the UI thread through a pipe: the handler only writes one byte. A session's
+// end also goes down a second pipe, to the thread that watches for a busy UI.
 constexpr char kSessionEndByte = 1;
-constexpr char kInstanceRequestByte = 2;
 int signalPipe[2] = {-1, -1};
 int busyPipe[2] = {-1, -1};
 
 void signalled(int signal)
 {
     const int savedErrno = errno;
-    const char byte = signal == SIGUSR1 ? kInstanceRequestByte : kSessionEndByte;
+    (void)signal;
+    const char byte = kSessionEndByte;
     [[maybe_unused]] ssize_t written = ::write(signalPipe[1], &byte, 1);
-    if (byte == kSessionEndByte && busyPipe[1] >= 0)
+    if (busyPipe[1] >= 0)
         written = ::write(busyPipe[1], &byte, 1);
     errno = savedErrno;
 }
@@ -324,34 +321,14 @@ void endSession()
     forms::guard(s.sessionEnd);
 }
 
-// A popup over a modal dialog would let the user start a second action inside the first:
-// the dialog comes forward instead.
-void showInstance()
-{
-    State& s = state();
-    if (!s.instanceRequest || s.sessionEnded || forms::BringModalForward())
-        return;
-    const std::function<void()> handler = s.instanceRequest;   // it may replace itself
-    forms::guard(handler);
-}
-
-// The session's end comes first and drops a request read with it: a menu shown for the
-// request would run its own event loop and hold the save back.
 void readSignalPipe()
 {
-    bool sessionEnd = false, instanceRequest = false;
+    bool sessionEnd = false;
     char buffer[16];
-    ssize_t count;
-    while ((count = ::read(signalPipe[0], buffer, sizeof buffer)) > 0) {
-        for (ssize_t i = 0; i < count; ++i) {
-            sessionEnd = sessionEnd || buffer[i] == kSessionEndByte;
-            instanceRequest = instanceRequest || buffer[i] == kInstanceRequestByte;
-        }
-    }
+    while (::read(signalPipe[0], buffer, sizeof buffer) > 0)
+        sessionEnd = true;
     if (sessionEnd)
         endSession();
-    if (instanceRequest)
-        showInstance();
 }
 
 bool catchSignal(int signal)
@@ -395,17 +372,6 @@ void watchSessionEnd()
         catchSignal(signal);
     std::atexit(endSessionAtExit);
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [](QSessionManager&) { endSession(); });
-}
-
-// The pid the holder wrote into its lock file, or 0 while it has not finished writing it.
-pid_t holderIn(int fd)
-{
-    char text[24];
-    const ssize_t size = ::pread(fd, text, sizeof text, 0);
-    if (size < 2 || size == ssize_t(sizeof text) || text[size - 1] != '\n')
-        return 0;
-    const pid_t pid = pid_t(QByteArray(text, size - 1).toLong());
-    return pid > 0 ? pid : 0;
 }
 
 } // namespace
@@ -501,48 +467,12 @@ void onSessionEndWhileBusy(std::function<void()> handler, int afterMs)
     watchSessionEnd();
 }
 
-bool ClaimInstance(const QString& lockPath)
+namespace detail {
+bool sessionEnding()
 {
-    // Not inherited: a child such as xdg-open would keep the lock after we end. The
-    // descriptor is never closed; the kernel lets go of the lock when this process ends,
-    // however it ends.
-    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return true;
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            // A pid is only written once SIGUSR1 is caught: its default action ends the process.
-            [[maybe_unused]] int truncated = ::ftruncate(fd, 0);
-            if (catchSignal(SIGUSR1)) {
-                const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
-                [[maybe_unused]] ssize_t written = ::pwrite(fd, pid.constData(), size_t(pid.size()), 0);
-            }
-            return true;
-        }
-        if (errno != EWOULDBLOCK) {
-            ::close(fd);
-            return true;
-        }
-        // The holder may be starting at this very moment and not have written its pid yet.
-        const pid_t holder = holderIn(fd);
-        if (holder == ::getpid()) {   // this process claimed it before: it is the one
-            ::close(fd);
-            return true;
-        }
-        if ((holder && ::kill(holder, SIGUSR1) == 0) || waited.elapsed() >= kHolderPidWaitMs) {
-            ::close(fd);
-            return false;
-        }
-        QThread::msleep(20);
-    }
+    return state().sessionEnded;
 }
-
-void onInstanceRequest(std::function<void()> handler)
-{
-    state().instanceRequest = std::move(handler);
-}
+} // namespace detail
 
 namespace testing {
 
@@ -601,7 +531,7 @@ void reset()
         watch.handler = nullptr;
         watch.begun = false;
     }
-    s.instanceRequest = nullptr;
+    shell::detail::resetInstanceRequests();
 }
 
 } // namespace testing

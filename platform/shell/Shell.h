@@ -72,17 +72,4 @@ void onSessionEnd(std::function<void()> handler);
 // without a box, and the session's end follows.
 void onSessionEndWhileBusy(std::function<void()> handler, int afterMs);
 
-// Claims the right to run over the database whose lock file is lockPath (a file beside the
-// database). True: this process is the only one; it holds the lock until it ends (a
-// second claim of the holder is true again). False:
-// another live process holds it; that process has been asked to show itself (see
-// onInstanceRequest) and this one should end quietly. A lock file that cannot be opened or
-// locked (a read-only folder, a file system without locks) gives true: the program runs
-// unguarded and the database's own checks report the real problem. Call it once the
-// QApplication exists.
-bool ClaimInstance(const QString& lockPath);
-// The handler runs on the user-interface thread each time a later start asks this
-// process to show itself. While a modal window is open, that window is raised instead.
-void onInstanceRequest(std::function<void()> handler);
-
 } // namespace shell
