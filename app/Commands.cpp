@@ -1,7 +1,9 @@
 #include "app/frmVedivad.h"
 #include "app/modVedivad.h"
 #include "platform/forms/App.h"
+#include "platform/forms/Menu.h"
 #include "platform/forms/MsgBox.h"
+#include "platform/shell/Shell.h"
 
 #include <cstdio>
 
@@ -50,10 +52,14 @@ bool StartsProgram(const shell::Request& request)
     return !command || command->startsProgram;
 }
 
+// Without a notification area the menu has no icon to come up by: a window of its own holds it.
 void ShowMenu()
 {
     frmVedivad& form = frmVedivad::instance();
-    form.PopupMenu(form.mnuMain);
+    if (shell::InNotificationArea())
+        form.PopupMenu(form.mnuMain);
+    else
+        forms::ShowMenuWindow(form.mnuMain, forms::App::Title());
 }
 
 int Start(int argc, char** argv)

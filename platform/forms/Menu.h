@@ -57,4 +57,11 @@ private:
     std::map<int32_t, std::unique_ptr<MenuItem>> m_items;
 };
 
+// The menu's items in a small window of their own, titled title, where no pop-up can be
+// brought up by an icon (a desktop without a notification area). Each item, those of its
+// submenus in their place, is a line of a list, chosen with a click or with the arrow keys and
+// Enter; Escape closes the window, as does a choice. Shown again, the window comes forward
+// with the items as they are then.
+void ShowMenuWindow(Menu& menu, const QString& title);
+
 } // namespace forms

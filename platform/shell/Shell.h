@@ -43,6 +43,10 @@ constexpr int32_t WM_MBUTTONDBLCLK = 0x209;  // 521
 // Returns true on success (the program does not look).
 bool Shell_NotifyIconA(int32_t dwMessage, const NOTIFYICONDATA& data);
 
+// Whether the icon is in a notification area now. Without one (GNOME without its AppIndicator
+// extension, say) the program still runs, and says how to reach it when it adds its icon.
+bool InNotificationArea();
+
 // An icon handle for a form's icon, as the record's hIcon takes it.
 int32_t iconHandle(const QIcon& icon);
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The command line, as a desktop's shortcuts use it: each command acts on the running program,
 # a plain start brings up its menu, --exit ends it; a command starts the program when none
-# runs; --help and --version answer on the terminal without a display.
+# runs; --help and --version answer on the terminal without a display, and without a display
+# the program says so.
 source "$(dirname "$0")/lib.sh" "$1" "$2" commands
 
 start_desktop
@@ -18,6 +19,14 @@ status=0; "$E2E_APP/Vedivad" --bogus 2>/dev/null || status=$?
 "$E2E_APP/Vedivad" --exit || fail "--exit with no program running"
 [[ ! -e $E2E_WORK/app.log ]] && ! pgrep -f "$E2E_APP/Vedivad" >/dev/null || fail "--exit started a program"
 log "--help, --version and mistakes answer on the terminal; --exit starts nothing"
+
+# No display at all (a Wayland session without XWayland too): a message, status 1, no file.
+before=$(ls -A "$E2E_APP")
+status=0; env -u DISPLAY WAYLAND_DISPLAY=wayland-none "$E2E_APP/Vedivad" 2>"$E2E_WORK/nodisplay.txt" || status=$?
+(( status == 1 )) || fail "without a display the program ended with status $status"
+grep -q "no display found" "$E2E_WORK/nodisplay.txt" || fail "without a display it said: $(cat "$E2E_WORK/nodisplay.txt")"
+[[ $(ls -A "$E2E_APP") == "$before" ]] || fail "without a display files were written: $(ls -A "$E2E_APP")"
+log "without a display the program says so and ends with status 1, writing nothing"
 
 # A command with no program running starts it, then does what it asks.
 (cd / && exec "$E2E_APP/Vedivad" --category work >"$E2E_WORK/app.log" 2>&1) &
