@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -56,6 +57,10 @@ private:
     Menu& m_parent;
     std::map<int32_t, std::unique_ptr<MenuItem>> m_items;
 };
+
+// The next menu popped up (Form::PopupMenu) within a moment opens there, in the screen's
+// pixels, not where the pointer is: where a tray asked for the menu of its icon.
+void PopUpNextMenuAt(QPoint screenPixels);
 
 // The menu's items in a small window of their own, titled title, where no pop-up can be
 // brought up by an icon (a desktop without a notification area). Each item, those of its

@@ -6,6 +6,7 @@
 #include "platform/forms/Menu.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/forms/X11.h"
+#include "platform/shell/MenuPlace.h"
 #include "platform/shell/ShellPrivate.h"
 #include "platform/shell/TrayEvents.h"
 
@@ -219,6 +220,11 @@ void activated(std::pair<int32_t, int32_t> key, QSystemTrayIcon::ActivationReaso
             postMessage(tray.hWnd, tray.callbackMessage, messages.front());
         return;
     }
+    // The menu that this context activation pops up opens where the tray asked for it.
+    if (reason == QSystemTrayIcon::Context) {
+        if (const std::optional<QPoint> place = detail::takeAskedMenuPlace())
+            forms::PopUpNextMenuAt(*place);
+    }
     for (int32_t message : detail::trayMessagesFor(reason))
         postMessage(tray.hWnd, tray.callbackMessage, message);
 }
@@ -246,6 +252,7 @@ void showIcon(std::pair<int32_t, int32_t> key)
     auto form = forms::windowFromHandle(tray.hWnd);
     if (!form)
         return;
+    detail::watchMenuPlaceAsks();
     tray.icon = new QSystemTrayIcon(tray.picture);
     tray.icon->setToolTip(tray.tip);
     QObject::connect(tray.icon, &QSystemTrayIcon::activated, tray.icon,

@@ -3,10 +3,12 @@
 #include "platform/forms/Form.h"
 #include "platform/forms/Testing.h"
 #include "platform/shell/Shell.h"
+#include "platform/shell/MenuPlace.h"
 #include "platform/shell/Testing.h"
 #include "platform/shell/TrayEvents.h"
 #include "tests/support/TestPlatform.h"
 
+#include <QDBusMessage>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QDir>
@@ -275,6 +277,28 @@ TEST_F(ShellTest, AnExitOnTheUserInterfaceThreadEndsTheSession)
         onSessionEnd([] { std::_Exit(7); });
         std::exit(1);
     }, ::testing::ExitedWithCode(7), "");
+}
+
+// A StatusNotifierItem tray's call for the icon's menu, as it reaches the program.
+QDBusMessage menuCall(const QString& member, const QVariantList& arguments,
+                      const QString& interface = QStringLiteral("org.kde.StatusNotifierItem"))
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral(":1.9"), QStringLiteral("/StatusNotifierItem"), interface, member);
+    call.setArguments(arguments);
+    return call;
+}
+
+TEST_F(ShellTest, TheTraysPlaceForTheMenuIsTakenOnceFromItsContextMenuCall)
+{
+    detail::noteMenuPlaceAsk(menuCall("ContextMenu", {700, 400}));
+    EXPECT_EQ(detail::takeAskedMenuPlace(), QPoint(700, 400));
+    EXPECT_EQ(detail::takeAskedMenuPlace(), std::nullopt) << "taken once";
+    detail::noteMenuPlaceAsk(menuCall("ContextMenu", {700, 400}));
+    for (const QDBusMessage& other : {menuCall("ContextMenu", {0, 0}), menuCall("Activate", {5, 6}),
+                                      menuCall("ContextMenu", {5, 6}, "org.freedesktop.DBus.Properties")}) {
+        detail::noteMenuPlaceAsk(other);
+        EXPECT_EQ(detail::takeAskedMenuPlace(), std::nullopt) << other.member().toStdString() << " " << other.interface().toStdString();
+    }
 }
 
 } // namespace
