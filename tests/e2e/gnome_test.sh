@@ -45,6 +45,15 @@ input() {
     echo "$*" >&9
     wait_for "the input $*" eval "(( \$(grep -c '^ok\$' '$E2E_WORK/input.log') > answers ))"
 }
+# A failure's screenshot is the screen as the shell shows it: XWayland's root window holds
+# none of it.
+eval "lib_$(declare -f fail)"
+fail() {
+    mkdir -p "$E2E_ARTIFACTS"
+    echo "shot $E2E_ARTIFACTS/$E2E_NAME-shell.png" >&9
+    sleep 1
+    lib_fail "$@"
+}
 # The shell starts in the overview: Escape leaves it.
 sleep 1
 input key 0xff1b
