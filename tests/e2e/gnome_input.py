@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # Input and screenshots for a headless GNOME Shell: the pointer and the keys of a RemoteDesktop
 # session of mutter's, fed one command a line on standard input ("key KEYSYM", "pointer X Y
-# SCREEN_HEIGHT", "click"), each answered "ok"; "shot FILE" saves the screen through the shell's Screenshot
+# SCREEN_HEIGHT", "click [right]"), each answered "ok"; "shot FILE" saves the screen through the shell's Screenshot
 # interface, which answers only a caller that owns the name org.gnome.Screenshot.
 import sys
 import time
@@ -41,9 +41,10 @@ for line in sys.stdin:
         remote("NotifyPointerMotionRelative", "(dd)", (-10000.0, 10000.0))
         remote("NotifyPointerMotionRelative", "(dd)", (float(words[1]), float(words[2]) - float(words[3]) + 1))
     elif words[0] == "click":
-        remote("NotifyPointerButton", "(ib)", (0x110, True))   # BTN_LEFT
+        button = 0x111 if words[1:] == ["right"] else 0x110   # BTN_RIGHT, BTN_LEFT
+        remote("NotifyPointerButton", "(ib)", (button, True))
         time.sleep(0.1)
-        remote("NotifyPointerButton", "(ib)", (0x110, False))
+        remote("NotifyPointerButton", "(ib)", (button, False))
     elif words[0] == "shot":
         call("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot", "org.gnome.Shell.Screenshot",
              "Screenshot", "(bbs)", (False, False, words[1]))

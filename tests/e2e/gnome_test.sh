@@ -2,7 +2,8 @@
 # GNOME Shell 43 under Wayland, headless, without the AppIndicator extension: no notification
 # area at all. The program (through XWayland) stays, says how to reach it, and its menu comes up
 # in a window of its own when it is started again: a note is added, opened and hidden with the
-# mouse, and opened and hidden with the keyboard alone. The pointer moves and clicks through
+# mouse, and again with the keyboard alone. With E2E_WM=appindicator, the extension's
+# notification area gets the icon and draws its menu. The pointer moves and clicks through
 # mutter's RemoteDesktop interface; keys go to XWayland's windows through xdotool.
 source "$(dirname "$0")/lib.sh" "$1" "$2" gnome
 
@@ -22,6 +23,12 @@ E2E_PIDS+=($!)
 wait_for "the system bus" test -S "$E2E_WORK/system-bus"
 export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$E2E_WORK/system-bus
 start_session_bus
+# E2E_WM=appindicator: with GNOME's AppIndicator extension, its notification area in the top bar.
+if [[ ${E2E_WM:-} == appindicator ]]; then
+    [[ -d /usr/share/gnome-shell/extensions/ubuntu-appindicators@ubuntu.com ]] \
+        || { log "SKIP: gnome-shell-extension-appindicator is not installed"; exit 77; }
+    gsettings set org.gnome.shell enabled-extensions "['ubuntu-appindicators@ubuntu.com']"
+fi
 touch "$E2E_WORK/before-shell"
 gnome-shell --wayland --headless --virtual-monitor 1280x800 >"$E2E_WORK/shell.log" 2>&1 &
 E2E_PIDS+=($!)
@@ -75,6 +82,38 @@ window_text() {
 }
 gone() { ! xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -q .; }
 
+input shot "$E2E_WORK/before-program.png"
+# with_extension: the icon in the extension's notification area, and its menu, exported with
+# it, drawn by the shell at a right click.
+with_extension() {
+    local items area
+    E2E_WAIT=15 wait_for "the icon to register with the extension" eval \
+        'gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems | grep -q StatusNotifierItem'
+    sleep 2
+    window_named '^Vedivad$' && fail "a box came though the extension gives a notification area"
+    # The icon: what the right of the top bar shows now and did not before the program started
+    # (the clock in the middle may have changed).
+    input shot "$E2E_WORK/with-icon.png"
+    area=$(compare -metric AE "$E2E_WORK/before-program.png" "$E2E_WORK/with-icon.png" -compose src "$E2E_WORK/changed.png" 2>/dev/null; \
+           convert "$E2E_WORK/changed.png" -crop 480x32+800+0 +repage -fill black -fuzz 10% -opaque white -trim -format '%w %h %X %Y' info: 2>/dev/null || true)
+    log "the top bar changed at: $area"
+    read -r w h x y <<<"$area"
+    (( w > 4 && w <= 64 && h > 4 )) || fail "no icon drawn in the top bar (changed: $area)"
+    input pointer $(( 800 + ${x#+} + w / 2 )) $(( ${y#+} + h / 2 )) 800
+    sleep 0.3
+    input click right
+    sleep 1
+    input shot "$E2E_WORK/menu.png"
+    # Below the right of the top bar, light text on the shell's dark menu.
+    convert "$E2E_WORK/menu.png" -crop 480x300+800+32 +repage -colorspace gray -negate -resize 200% -threshold 50% "$E2E_WORK/menu-ocr.png"
+    text=$(OMP_THREAD_LIMIT=1 tesseract "$E2E_WORK/menu-ocr.png" - 2>/dev/null | tr '\n' ' ')
+    [[ $text == *New* && $text == *Exit* ]] || fail "the extension's menu of the icon shows: $text"
+    log "the icon is in the extension's notification area; its menu opens on a right click"
+    "$E2E_APP/Vedivad" --exit || fail "--exit ended with status $?"
+    program_ended || fail "--exit left the program running"
+    pass
+}
+
 start_program
 wait_for "the about box" sh -c "xdotool search --onlyvisible --class Vedivad | grep -q ."
 box=$(xdotool search --onlyvisible --class Vedivad | head -n 1)
@@ -85,6 +124,11 @@ click_in "$box" $(( (2700 + 1245 / 2) / TWIPS )) $(( (5700 + 345 / 2) / TWIPS ))
 sleep 1
 xwininfo -id "$box" | grep -q IsViewable && input click
 wait_for "the about box to close, clicked" eval "! xwininfo -id $box | grep -q IsViewable"
+
+if [[ ${E2E_WM:-} == appindicator ]]; then
+    with_extension
+    exit
+fi
 
 E2E_WAIT=20 wait_for "the box that tells of no notification area" window_named '^Vedivad$'
 BOX=$(window_named '^Vedivad$')
