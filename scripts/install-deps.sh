@@ -17,9 +17,9 @@ desktop=(xvfb openbox trayer xdotool x11-utils wmctrl imagemagick sqlite3 fonts-
 # window managers (icewm, xfwm4), trays on D-Bus (a session bus; one of the tests' own, in
 # Python with Gio; XFCE's panel), and two monitors side by side (Xorg's dummy driver, xrandr).
 # And Wayland compositors started headless, the program on their XWayland: sway with its bar,
-# GNOME Shell with and without its AppIndicator extension.
+# mutter alone, GNOME Shell with and without its AppIndicator extension.
 e2e=(tesseract-ocr icewm xfwm4 xfconf xfce4-panel dbus-daemon python3-gi xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
-     sway xwayland gnome-shell gnome-shell-extension-appindicator)
+     sway xwayland mutter gnome-shell gnome-shell-extension-appindicator)
 
 case "${1:-}" in
   run) packages=("${run[@]}") ;;
