@@ -132,15 +132,10 @@ void ExportNotes(const QString& folder)
     data::WriteWholeFile(folder + u'/' + JsonName, QJsonDocument(all).toJson());
 }
 
-int ExportCommand(int argc, char** argv)
+int ExportCommand(const QString& folder)
 {
-    QCoreApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: Vedivad --export DIR\nWrites every note into DIR: a text file per note, a folder per category, and Vedivad.json.\n");
-        return 2;
-    }
     try {
-        ExportNotes(QFile::decodeName(argv[2]));
+        ExportNotes(folder);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "Vedivad: the notes could not be exported: %s\n", error.what());
         return 1;

@@ -21,9 +21,8 @@ constexpr qsizetype MaxNameBytes = 255;
 // on a character's boundary; "_" when nothing is left.
 QString SafeFileName(const QString& name, const QString& suffix = QString());
 
-// `Vedivad --export DIR`: ExportNotes(DIR) without the running program. Returns the exit
-// status: 0 when every note was written; else 1 (2 for a wrong command line), with the
-// reason on standard error.
-int ExportCommand(int argc, char** argv);
+// `Vedivad --export DIR`: ExportNotes(DIR), without the running program. Returns the exit
+// status: 0 when every note was written; else 1, with the reason on standard error.
+int ExportCommand(const QString& folder);
 
 } // namespace modVedivad

@@ -11,6 +11,7 @@
 #include "platform/forms/App.h"
 #include "platform/forms/ErrorBoundary.h"
 #include "platform/forms/MsgBox.h"
+#include "platform/shell/Instance.h"
 #include "platform/shell/Shell.h"
 
 namespace modVedivad {
@@ -30,19 +31,12 @@ QString ConnectionString()
         + "\\Vedivad.mdb;Persist Security Info=False";
 }
 
-// Another start over the same database: its tray menu comes up here instead.
-void ShowMenu()
-{
-    frmVedivad& form = frmVedivad::instance();
-    form.PopupMenu(form.mnuMain);
-}
-
 } // namespace
 
-void Main()
+void Main(const shell::Request& request)
 {
-    // One program per database: a second start shows the first one's menu and ends.
-    if (!shell::ClaimInstance(BesideDatabase(".lock")))
+    // One program per database: a later start hands its request to the first one and ends.
+    if (shell::ClaimInstance(BesideDatabase(".lock"), request) == shell::Instance::Handed || !StartsProgram(request))
         forms::End(0);
 
     auto logo = std::make_shared<frmLogo>();
@@ -72,7 +66,8 @@ void Main()
     shell::onSessionEnd([] { EndProgram(0); });
     // A long search holds the user-interface thread: the session's end cuts it short.
     shell::onSessionEndWhileBusy(data::InterruptAll, SessionEndWaitMs);
-    shell::onInstanceRequest(ShowMenu);
+    shell::onInstanceRequest(CarryOut);
+    CarryOut(request);
 }
 
 void CenterForm(forms::Form& form)

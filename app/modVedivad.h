@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/shell/CommandLine.h"
+
 #include <QString>
 #include <chrono>
 #include <cstdint>
@@ -27,7 +29,13 @@ extern QString ReportedSaveFault;
 void ResetProgramState();
 
 // app/: start-up, the category menu and the menu commands.
-void Main();
+void Main(const shell::Request& request = {});
+// app/Commands.cpp: the command line. Start reads it, then runs the program (main()'s body).
+int Start(int argc, char** argv);
+const std::vector<shell::Command>& Commands();
+void CarryOut(const shell::Request& request);   // a plain start's request does nothing
+bool StartsProgram(const shell::Request& request);
+void ShowMenu();
 void CenterForm(forms::Form& form);
 void LoadCategoryMenu();
 void ClearCategoryMenu();

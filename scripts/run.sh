@@ -26,5 +26,12 @@ fi
 autostart="${XDG_CONFIG_HOME:-$HOME/.config}/autostart"
 mkdir -p "$autostart"
 cp "$prefix/share/applications/vedivad.desktop" "$autostart/vedivad.desktop"
+# The command "vedivad" (vedivad --help lists what it does), for a terminal and for shortcuts.
+mkdir -p "$prefix/bin"
+ln -sfn "$appdir/Vedivad" "$prefix/bin/vedivad"
 echo "Vedivad is installed in $appdir; your notes are in $appdir/Vedivad.mdb"
+case ":$PATH:" in
+  *":$prefix/bin:"*) ;;
+  *) echo "Add $prefix/bin to your PATH to run the command vedivad from a terminal." ;;
+esac
 exec "$appdir/Vedivad"

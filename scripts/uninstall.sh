@@ -6,7 +6,7 @@ prefix="${VEDIVAD_PREFIX:-$HOME/.local}"
 appdir="$prefix/lib/vedivad"
 
 rm -f "$appdir/Vedivad" "$appdir/vedivad-mkdb" "$appdir/Vedivad.mdb.lock" "$appdir/Vedivad.mdb.reserve"
-rm -f "$prefix/share/applications/vedivad.desktop" "${XDG_CONFIG_HOME:-$HOME/.config}/autostart/vedivad.desktop"
+rm -f "$prefix/bin/vedivad" "$prefix/share/applications/vedivad.desktop" "${XDG_CONFIG_HOME:-$HOME/.config}/autostart/vedivad.desktop"
 rm -f "$prefix"/share/icons/hicolor/*/apps/vedivad.png "$prefix/share/icons/hicolor/scalable/apps/vedivad.svg"
 if [[ "${1:-}" == "--delete-notes" ]]; then
   rm -f "$appdir/Vedivad.mdb" "$appdir/Vedivad.mdb-wal" "$appdir/Vedivad.mdb-shm" "$appdir/Vedivad.mdb.recovery"

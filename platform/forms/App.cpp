@@ -123,6 +123,15 @@ int Run(int argc, char** argv, const std::function<void()>& startup)
     // Wayland lets no program place its own windows or keep them on top: run through XWayland.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    // Without an X server Qt's xcb platform aborts (status 134, "could not connect to display").
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if ((platform.isEmpty() || platform.startsWith("xcb")) && !x11::serverAnswers()) {
+        std::fprintf(stderr, "Vedivad: no display found: no X server answers at DISPLAY=\"%s\".\n"
+                             "Vedivad needs a graphical session: start it from your desktop (under Wayland it runs "
+                             "through XWayland).\n",
+                     qgetenv("DISPLAY").constData());
+        return 1;
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(App::Title());

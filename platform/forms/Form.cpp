@@ -12,8 +12,10 @@
 #include <QEventLoop>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -453,6 +455,31 @@ Menu* MenuPoppedBy(const std::function<void()>& action)
     return popped;
 }
 
+namespace {
+struct MenuPlace {
+    QPoint screenPixels;
+    qint64 atMs;
+};
+std::optional<MenuPlace> nextMenuPlace;
+constexpr qint64 kMenuPlaceLastsMs = 1000;
+
+// Where a menu popped up now opens: where it was asked for a moment ago, else at the pointer.
+QPoint popupPlace()
+{
+    std::optional<MenuPlace> place;
+    std::swap(place, nextMenuPlace);
+    if (!place || monotonicMs() - place->atMs > kMenuPlaceLastsMs)
+        return QCursor::pos();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? place->screenPixels / screen->devicePixelRatio() : place->screenPixels;
+}
+} // namespace
+
+void PopUpNextMenuAt(QPoint screenPixels)
+{
+    nextMenuPlace = MenuPlace{screenPixels, monotonicMs()};
+}
+
 void Form::PopupMenu(Menu& menu, int16_t flags)
 {
     (void)flags;   // Qt's menus take either button
@@ -464,7 +491,7 @@ void Form::PopupMenu(Menu& menu, int16_t flags)
     if (testing::detail::popupInstead(menu))
         return;
     Private::Scope scope(*d);
-    menu.qmenu()->exec(QCursor::pos());
+    menu.qmenu()->exec(popupPlace());
 }
 
 QWidget* Form::widget()

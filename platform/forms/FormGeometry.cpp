@@ -164,7 +164,7 @@ bool Placement::byWindowManager(qint64 nowMs, bool exposed)
 // Judging a report
 
 template <typename T>
-Report judge(const T& reported, const T& target, bool placing, PendingReports<T>& pending, qint64 nowMs)
+Report judge(const T& reported, const T& target, bool placing, bool honoured, PendingReports<T>& pending, qint64 nowMs)
 {
     if (reported == target)
         return Report::AsStored;
@@ -172,11 +172,13 @@ Report judge(const T& reported, const T& target, bool placing, PendingReports<T>
         return Report::Placement;
     if (pending.matches(reported, nowMs))
         return Report::Stale;
+    if (!honoured)
+        return Report::WindowManagers;
     pending.clear();
     return Report::User;
 }
 
-template Report judge(const QSize&, const QSize&, bool, PendingReports<QSize>&, qint64);
-template Report judge(const QPoint&, const QPoint&, bool, PendingReports<QPoint>&, qint64);
+template Report judge(const QSize&, const QSize&, bool, bool, PendingReports<QSize>&, qint64);
+template Report judge(const QPoint&, const QPoint&, bool, bool, PendingReports<QPoint>&, qint64);
 
 } // namespace forms

@@ -20,6 +20,10 @@ namespace forms {
 constexpr qint64 kPendingMs = 2000;
 // How long after a window is shown the window manager may still be placing it, at most.
 constexpr qint64 kPlacingMs = 1000;
+// How long after its first exposure a window manager that places windows itself may still
+// move it there. Seen with sway 1.7 through XWayland: a window is exposed where the program put
+// it, then moved to the middle of the screen a few milliseconds later.
+constexpr qint64 kSettledMs = 300;
 
 qint64 monotonicMs();
 
@@ -99,14 +103,19 @@ struct PanelBand {
 // monitor cuts back the edge it is on. Monitor and bands in the same pixels.
 QRect freePart(const QRect& monitor, const std::vector<PanelBand>& bands);
 
-// What a reported size or position is, beside the one the stored twips imply.
+// What a reported size or position is, beside the one the stored twips imply. honoured: the
+// window system has shown the window with this measure as stored since the window was shown.
+// A window manager that never does keeps places or sizes of its own (sway and other tiling
+// ones tile or centre windows; weston, which tells no frame extents, puts a window its frame's
+// size off its place): what it shows is never the user's, and is never stored.
 enum class Report {
-    AsStored,     // nothing to do
-    Placement,    // the window manager's placement: ask for the stored one again
-    Stale,        // an answer to an earlier request: wait until the window system settles
-    User,         // the user's move or resize: take it
+    AsStored,         // nothing to do
+    Placement,        // the window manager's placement: ask for the stored one again
+    Stale,            // an answer to an earlier request: wait until the window system settles
+    User,             // the user's move or resize: take it
+    WindowManagers,   // the window manager's own, never the program's: keep the stored one
 };
 template <typename T>
-Report judge(const T& reported, const T& target, bool placing, PendingReports<T>& pending, qint64 nowMs);
+Report judge(const T& reported, const T& target, bool placing, bool honoured, PendingReports<T>& pending, qint64 nowMs);
 
 } // namespace forms

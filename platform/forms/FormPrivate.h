@@ -76,6 +76,10 @@ struct Form::Private {
     PendingReports<QPoint> pendingPositions;
     int applying = 0;            // > 0 while the runtime itself changes the native window
     Placement placement;
+    // Whether the window manager showed the window with the stored size, and at the stored
+    // place, once it had settled after the show (see judge() and kSettledMs).
+    bool sizeHonoured = false, positionHonoured = false;
+    bool settled = false, settleQueued = false;
     bool settleCheckQueued = false;
 
     // Handlers of this form on the stack; the registry's reference to an unloaded form is
@@ -129,6 +133,7 @@ struct Form::Private {
     bool refreshFrame();
     void nativeGeometryReported();
     void queueSettleCheck();
+    void checkSettled();
     void windowStateReported(WindowState state);
 
     void showNative(bool modal);

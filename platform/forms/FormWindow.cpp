@@ -30,6 +30,13 @@ std::map<BorderStyle, QMargins>& lastFrames()
     return *frames;
 }
 
+// Whether the window system tells where a window is: X11 does (and the tests' offscreen
+// platform); Wayland tells no client.
+bool positionsKnown()
+{
+    return x11::isX11() || QGuiApplication::platformName() == QLatin1String("offscreen");
+}
+
 // Windows shown one after another without a return to the event loop (an opening of 100
 // notes) are activated once, the last of them, when the loop runs again. Activated in turn,
 // each window became active and then inactive, and Qt repainted it whole both times (seen
@@ -291,27 +298,49 @@ void Form::Private::nativeGeometryReported()
     // place and size are asked for again, not taken from it; unless that place is on no
     // screen, where the window manager's is the one to keep.
     const bool exposed = window->windowHandle() && window->windowHandle()->isExposed();
+    if (exposed && !settleQueued) {
+        settleQueued = true;
+        if (x11::isX11())
+            QTimer::singleShot(kSettledMs, window, [this] { checkSettled(); });
+        else
+            checkSettled();   // no window manager of X11 to wait for
+    }
     const bool placing = placement.byWindowManager(monotonicMs(), exposed) && x11::isX11() && targetOnAScreen();
     const qint64 now = monotonicMs();
     const QSize size = window->size();
-    switch (judge(size, targetSize(), placing, pendingSizes, now)) {
-    case Report::AsStored: break;
+    switch (judge(size, targetSize(), placing, sizeHonoured, pendingSizes, now)) {
+    case Report::AsStored: sizeHonoured = sizeHonoured || settled; break;
     case Report::Placement: applyGeometry(); break;
     case Report::Stale: queueSettleCheck(); break;
     case Report::User:
         geometry.takeSize(size, TwipsPerPixel::ofScreen());
         raiseResizeFromSystem();
         break;
+    case Report::WindowManagers: break;
     }
-    if (state != State::Loaded || !window->isVisible())
+    // Where the program cannot know where its windows are (Qt's native Wayland platform
+    // reports its own frame's offset as the place), no position is taken.
+    if (state != State::Loaded || !window->isVisible() || !positionsKnown())
         return;
     const QPoint position = reportedPosition();
-    switch (judge(position, targetPosition(), placing, pendingPositions, now)) {
-    case Report::AsStored: break;
+    switch (judge(position, targetPosition(), placing, positionHonoured, pendingPositions, now)) {
+    case Report::AsStored: positionHonoured = positionHonoured || settled; break;
     case Report::Placement: applyGeometry(); break;
     case Report::Stale: queueSettleCheck(); break;
     case Report::User: geometry.takePosition(position, TwipsPerPixel::ofScreen()); break;
+    case Report::WindowManagers: break;
     }
+}
+
+// Whether the window manager has left the window where the program put it, a moment after it
+// was first exposed.
+void Form::Private::checkSettled()
+{
+    settled = true;
+    if (state != State::Loaded || !window->isVisible())
+        return;
+    sizeHonoured = sizeHonoured || window->size() == targetSize();
+    positionHonoured = positionHonoured || reportedPosition() == targetPosition();
 }
 
 // When the window system has answered every request, what it shows is what counts.
@@ -348,6 +377,7 @@ void Form::Private::showNative(bool modal)
         estimateFrame();
         window->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
         placement.shown(monotonicMs());
+        sizeHonoured = positionHonoured = settled = settleQueued = false;
     }
     applyGeometry();
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -56,5 +57,16 @@ private:
     Menu& m_parent;
     std::map<int32_t, std::unique_ptr<MenuItem>> m_items;
 };
+
+// The next menu popped up (Form::PopupMenu) within a moment opens there, in the screen's
+// pixels, not where the pointer is: where a tray asked for the menu of its icon.
+void PopUpNextMenuAt(QPoint screenPixels);
+
+// The menu's items in a small window of their own, titled title, where no pop-up can be
+// brought up by an icon (a desktop without a notification area). Each item, those of its
+// submenus in their place, is a line of a list, chosen with a click or with the arrow keys and
+// Enter; Escape closes the window, as does a choice. Shown again, the window comes forward
+// with the items as they are then.
+void ShowMenuWindow(Menu& menu, const QString& title);
 
 } // namespace forms

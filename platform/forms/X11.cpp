@@ -196,4 +196,24 @@ std::optional<QMargins> requestFrameExtents(Qt::WindowFlags flags, bool fixedSiz
     return std::nullopt;
 }
 
+bool serverAnswers()
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const bool answers = !xcb_connection_has_error(c);
+    xcb_disconnect(c);
+    return answers;
+}
+
+bool systemTrayOwned()
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return false;
+    const xcb_atom_t selection = atom(c, "_NET_SYSTEM_TRAY_S0");
+    xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    const bool owned = reply && reply->owner != XCB_WINDOW_NONE;
+    std::free(reply);
+    return owned;
+}
+
 } // namespace forms::x11

@@ -42,4 +42,11 @@ std::optional<QMargins> requestFrameExtents(Qt::WindowFlags flags, bool fixedSiz
 // None on another platform.
 std::vector<PanelBand> panelBands();
 
+// Whether an X server answers at $DISPLAY; asked before the application exists (Qt's xcb
+// platform aborts the process when it cannot connect).
+bool serverAnswers();
+
+// Whether an XEmbed tray runs: the owner of the selection _NET_SYSTEM_TRAY_S0.
+bool systemTrayOwned();
+
 } // namespace forms::x11

@@ -5,12 +5,19 @@
 #include "platform/forms/Form.h"
 #include "platform/forms/Menu.h"
 #include "platform/forms/MsgBox.h"
+#include "platform/forms/X11.h"
+#include "platform/shell/MenuPlace.h"
+#include "platform/shell/ShellPrivate.h"
 #include "platform/shell/TrayEvents.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QIcon>
 #include <QMenu>
 #include <QPointer>
@@ -29,7 +36,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sys/file.h>
 #include <thread>
 #include <unistd.h>
 
@@ -37,16 +43,18 @@ namespace shell {
 namespace {
 
 constexpr int kTrayWaitMs = 10000;
+constexpr int kTrayLookMs = 1000;        // how often a program without one looks for a notification area
 constexpr int32_t kDesktopWindow = 0x10;
 constexpr int32_t kStarted = 42;            // > 32: success, as the original returns
 constexpr int32_t kFileNotFound = 2;
-constexpr int kHolderPidWaitMs = 1000;
 
 struct TrayIcon {
     int32_t hWnd = 0;
     int32_t callbackMessage = 0;
     QString tip;
-    QSystemTrayIcon* icon = nullptr;
+    QIcon picture;
+    QSystemTrayIcon* icon = nullptr;         // made once there is a notification area
+    QTimer* awaitingTray = nullptr;          // until then, looks for one
     QPointer<QWidget> iconWidget;            // XEmbed only: the icon's own window
 };
 
@@ -59,7 +67,6 @@ struct State {
     std::vector<testing::ShellCall> calls;
     std::function<void()> sessionEnd;
     bool sessionEnded = false;
-    std::function<void()> instanceRequest;
 };
 
 State& state()
@@ -98,22 +105,58 @@ bool isOffscreen()
     return QGuiApplication::platformName() == QLatin1String("offscreen");
 }
 
+// Whether a notification area is there: an XEmbed tray, or a StatusNotifierItem watcher on
+// the session bus with a host registered. Asked of the desktop, not of Qt: Qt 6.4 decides once
+// per process, at its first question or icon, whether its icons go over D-Bus; seen here, an
+// icon made before any tray ran never came into a StatusNotifierItem tray started later. So no
+// QSystemTrayIcon is made, and Qt is not asked, before a notification area is there.
+bool trayPresent()
+{
+    if (forms::x11::systemTrayOwned())
+        return true;
+    static const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(watcher))
+        return false;
+    QDBusMessage get = QDBusMessage::createMethodCall(watcher, QStringLiteral("/StatusNotifierWatcher"),
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << watcher << QStringLiteral("IsStatusNotifierHostRegistered");
+    const QDBusReply<QDBusVariant> reply = bus.call(get, QDBus::Block, 1000);
+    return reply.isValid() && reply.value().variant().toBool();
+}
+
 // At login the panel may start after the program: wait a while for a notification area.
 bool waitForSystemTray()
 {
-    if (QSystemTrayIcon::isSystemTrayAvailable())
+    if (trayPresent())
         return true;
     QElapsedTimer elapsed;
     elapsed.start();
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (QSystemTrayIcon::isSystemTrayAvailable() || elapsed.elapsed() > kTrayWaitMs)
+        if (trayPresent() || elapsed.elapsed() > kTrayWaitMs)
             loop.quit();
     });
     poll.start(100);
     loop.exec();
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    return trayPresent();
+}
+
+// Without a notification area the program goes on: its menu comes up when it is started again
+// (see InNotificationArea), and its icon appears in a notification area that starts later.
+void tellOfNoNotificationArea()
+{
+    const bool gnome = qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("GNOME"), Qt::CaseInsensitive);
+    const QString tray = gnome ? QStringLiteral("On GNOME, turn on the AppIndicator extension (package "
+                                                "gnome-shell-extension-appindicator) in the Extensions app, and log in again.")
+                               : QStringLiteral("Start a panel with a notification area (on a bare window manager, a "
+                                                "tray host such as trayer or stalonetray).");
+    forms::MsgBox(QStringLiteral("No notification area (system tray) was found on this desktop. Vedivad keeps running: "
+                                 "start Vedivad again (from the applications menu, or with the command vedivad --menu) "
+                                 "and its menu comes up in a small window.\n\n%1 Vedivad's icon appears in the "
+                                 "notification area as soon as there is one.").arg(tray),
+                  forms::vbInformation | forms::vbOKOnly, forms::App::Title());
 }
 
 // With XEmbed the icon is a widget of ours ("QSystemTrayIconSys"), which sees each press,
@@ -177,6 +220,11 @@ void activated(std::pair<int32_t, int32_t> key, QSystemTrayIcon::ActivationReaso
             postMessage(tray.hWnd, tray.callbackMessage, messages.front());
         return;
     }
+    // The menu that this context activation pops up opens where the tray asked for it.
+    if (reason == QSystemTrayIcon::Context) {
+        if (const std::optional<QPoint> place = detail::takeAskedMenuPlace())
+            forms::PopUpNextMenuAt(*place);
+    }
     for (int32_t message : detail::trayMessagesFor(reason))
         postMessage(tray.hWnd, tray.callbackMessage, message);
 }
@@ -193,25 +241,19 @@ QIcon iconOf(const NOTIFYICONDATA& data, forms::Form& form)
     return it != state().icons.end() ? it->second : form.Icon();
 }
 
-bool addIcon(const NOTIFYICONDATA& data)
+// The icon itself, in the notification area. Once made, Qt keeps it there when the tray goes
+// and comes back (XEmbed: Qt makes a new icon window; StatusNotifierItem: it registers again).
+void showIcon(std::pair<int32_t, int32_t> key)
 {
-    auto form = forms::windowFromHandle(data.hWnd);
-    const std::pair key(data.hWnd, data.uID);
-    if (!form || state().trays.contains(key))
-        return false;
-    if (!isOffscreen() && !waitForSystemTray()) {
-        forms::MsgBox(QStringLiteral("No notification area (system tray) was found on this desktop, and Vedivad "
-                                     "lives in the notification area.\n\nStart a panel with a notification area "
-                                     "(on a bare window manager, a tray host such as trayer or stalonetray), "
-                                     "then start Vedivad again."),
-                      forms::vbCritical | forms::vbOKOnly, forms::App::Title());
-        forms::End(1);
-    }
-    TrayIcon& tray = state().trays[key];
-    tray.hWnd = data.hWnd;
-    tray.callbackMessage = (data.uFlags & NIF_MESSAGE) ? data.uCallbackMessage : 0;
-    tray.tip = (data.uFlags & NIF_TIP) ? tipOf(data) : QString();
-    tray.icon = new QSystemTrayIcon((data.uFlags & NIF_ICON) ? iconOf(data, *form) : QIcon());
+    auto it = state().trays.find(key);
+    if (it == state().trays.end())
+        return;
+    TrayIcon& tray = it->second;
+    auto form = forms::windowFromHandle(tray.hWnd);
+    if (!form)
+        return;
+    detail::watchMenuPlaceAsks();
+    tray.icon = new QSystemTrayIcon(tray.picture);
     tray.icon->setToolTip(tray.tip);
     QObject::connect(tray.icon, &QSystemTrayIcon::activated, tray.icon,
                      [key](QSystemTrayIcon::ActivationReason reason) { activated(key, reason); });
@@ -220,7 +262,45 @@ bool addIcon(const NOTIFYICONDATA& data)
     tray.icon->show();
     if (QWidget* widget = unclaimedIconWidget())
         watchIconWidget(tray, widget);
+}
+
+void awaitNotificationArea(std::pair<int32_t, int32_t> key)
+{
+    auto it = state().trays.find(key);
+    if (it == state().trays.end() || it->second.awaitingTray)
+        return;
+    auto* timer = new QTimer;
+    it->second.awaitingTray = timer;
+    QObject::connect(timer, &QTimer::timeout, timer, [key, timer] {
+        if (!trayPresent())
+            return;
+        auto found = state().trays.find(key);
+        if (found != state().trays.end())
+            found->second.awaitingTray = nullptr;
+        timer->deleteLater();
+        showIcon(key);
+    });
+    timer->start(kTrayLookMs);
+}
+
+bool addIcon(const NOTIFYICONDATA& data)
+{
+    auto form = forms::windowFromHandle(data.hWnd);
+    const std::pair key(data.hWnd, data.uID);
+    if (!form || state().trays.contains(key))
+        return false;
+    TrayIcon& tray = state().trays[key];
+    tray.hWnd = data.hWnd;
+    tray.callbackMessage = (data.uFlags & NIF_MESSAGE) ? data.uCallbackMessage : 0;
+    tray.tip = (data.uFlags & NIF_TIP) ? tipOf(data) : QString();
+    tray.picture = (data.uFlags & NIF_ICON) ? iconOf(data, *form) : QIcon();
     state().lastAdded = &tray;
+    if (isOffscreen() || waitForSystemTray()) {
+        showIcon(key);
+        return true;
+    }
+    awaitNotificationArea(key);
+    tellOfNoNotificationArea();
     return true;
 }
 
@@ -234,12 +314,24 @@ bool modifyIcon(const NOTIFYICONDATA& data)
     if (data.uFlags & NIF_MESSAGE)
         tray.callbackMessage = data.uCallbackMessage;
     if (data.uFlags & NIF_ICON)
-        tray.icon->setIcon(iconOf(data, *form));
-    if (data.uFlags & NIF_TIP) {
+        tray.picture = iconOf(data, *form);
+    if (data.uFlags & NIF_TIP)
         tray.tip = tipOf(data);
+    if (tray.icon) {
+        tray.icon->setIcon(tray.picture);
         tray.icon->setToolTip(tray.tip);
     }
     return true;
+}
+
+// The icon and its search for a notification area go.
+void removeIcon(TrayIcon& tray)
+{
+    delete tray.awaitingTray;
+    if (tray.icon) {
+        tray.icon->hide();
+        tray.icon->deleteLater();
+    }
 }
 
 bool deleteIcon(const NOTIFYICONDATA& data)
@@ -247,28 +339,26 @@ bool deleteIcon(const NOTIFYICONDATA& data)
     auto it = state().trays.find({data.hWnd, data.uID});
     if (it == state().trays.end())
         return false;
-    QSystemTrayIcon* icon = it->second.icon;
     if (state().lastAdded == &it->second)
         state().lastAdded = nullptr;
+    removeIcon(it->second);
     state().trays.erase(it);
-    icon->hide();
-    icon->deleteLater();
     return true;
 }
 
-// Signals reach the UI thread through a pipe: the handler only writes one byte saying which.
-// A session's end also goes down a second pipe, to the thread that watches for a busy UI.
+// Signals reach the UI thread through a pipe: the handler only writes one byte. A session's
+// end also goes down a second pipe, to the thread that watches for a busy UI.
 constexpr char kSessionEndByte = 1;
-constexpr char kInstanceRequestByte = 2;
 int signalPipe[2] = {-1, -1};
 int busyPipe[2] = {-1, -1};
 
 void signalled(int signal)
 {
     const int savedErrno = errno;
-    const char byte = signal == SIGUSR1 ? kInstanceRequestByte : kSessionEndByte;
+    (void)signal;
+    const char byte = kSessionEndByte;
     [[maybe_unused]] ssize_t written = ::write(signalPipe[1], &byte, 1);
-    if (byte == kSessionEndByte && busyPipe[1] >= 0)
+    if (busyPipe[1] >= 0)
         written = ::write(busyPipe[1], &byte, 1);
     errno = savedErrno;
 }
@@ -324,34 +414,14 @@ void endSession()
     forms::guard(s.sessionEnd);
 }
 
-// A popup over a modal dialog would let the user start a second action inside the first:
-// the dialog comes forward instead.
-void showInstance()
-{
-    State& s = state();
-    if (!s.instanceRequest || s.sessionEnded || forms::BringModalForward())
-        return;
-    const std::function<void()> handler = s.instanceRequest;   // it may replace itself
-    forms::guard(handler);
-}
-
-// The session's end comes first and drops a request read with it: a menu shown for the
-// request would run its own event loop and hold the save back.
 void readSignalPipe()
 {
-    bool sessionEnd = false, instanceRequest = false;
+    bool sessionEnd = false;
     char buffer[16];
-    ssize_t count;
-    while ((count = ::read(signalPipe[0], buffer, sizeof buffer)) > 0) {
-        for (ssize_t i = 0; i < count; ++i) {
-            sessionEnd = sessionEnd || buffer[i] == kSessionEndByte;
-            instanceRequest = instanceRequest || buffer[i] == kInstanceRequestByte;
-        }
-    }
+    while (::read(signalPipe[0], buffer, sizeof buffer) > 0)
+        sessionEnd = true;
     if (sessionEnd)
         endSession();
-    if (instanceRequest)
-        showInstance();
 }
 
 bool catchSignal(int signal)
@@ -397,17 +467,6 @@ void watchSessionEnd()
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [](QSessionManager&) { endSession(); });
 }
 
-// The pid the holder wrote into its lock file, or 0 while it has not finished writing it.
-pid_t holderIn(int fd)
-{
-    char text[24];
-    const ssize_t size = ::pread(fd, text, sizeof text, 0);
-    if (size < 2 || size == ssize_t(sizeof text) || text[size - 1] != '\n')
-        return 0;
-    const pid_t pid = pid_t(QByteArray(text, size - 1).toLong());
-    return pid > 0 ? pid : 0;
-}
-
 } // namespace
 
 bool Shell_NotifyIconA(int32_t dwMessage, const NOTIFYICONDATA& data)
@@ -418,6 +477,12 @@ bool Shell_NotifyIconA(int32_t dwMessage, const NOTIFYICONDATA& data)
     case NIM_DELETE: return deleteIcon(data);
     default: return false;
     }
+}
+
+bool InNotificationArea()
+{
+    const TrayIcon* tray = state().lastAdded;
+    return !isOffscreen() && tray && tray->icon && trayPresent();
 }
 
 int32_t iconHandle(const QIcon& icon)
@@ -501,48 +566,12 @@ void onSessionEndWhileBusy(std::function<void()> handler, int afterMs)
     watchSessionEnd();
 }
 
-bool ClaimInstance(const QString& lockPath)
+namespace detail {
+bool sessionEnding()
 {
-    // Not inherited: a child such as xdg-open would keep the lock after we end. The
-    // descriptor is never closed; the kernel lets go of the lock when this process ends,
-    // however it ends.
-    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return true;
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            // A pid is only written once SIGUSR1 is caught: its default action ends the process.
-            [[maybe_unused]] int truncated = ::ftruncate(fd, 0);
-            if (catchSignal(SIGUSR1)) {
-                const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
-                [[maybe_unused]] ssize_t written = ::pwrite(fd, pid.constData(), size_t(pid.size()), 0);
-            }
-            return true;
-        }
-        if (errno != EWOULDBLOCK) {
-            ::close(fd);
-            return true;
-        }
-        // The holder may be starting at this very moment and not have written its pid yet.
-        const pid_t holder = holderIn(fd);
-        if (holder == ::getpid()) {   // this process claimed it before: it is the one
-            ::close(fd);
-            return true;
-        }
-        if ((holder && ::kill(holder, SIGUSR1) == 0) || waited.elapsed() >= kHolderPidWaitMs) {
-            ::close(fd);
-            return false;
-        }
-        QThread::msleep(20);
-    }
+    return state().sessionEnded;
 }
-
-void onInstanceRequest(std::function<void()> handler)
-{
-    state().instanceRequest = std::move(handler);
-}
+} // namespace detail
 
 namespace testing {
 
@@ -587,10 +616,8 @@ void reset()
 {
     State& s = state();
     s.calls.clear();
-    for (auto& [key, tray] : s.trays) {
-        tray.icon->hide();
-        tray.icon->deleteLater();
-    }
+    for (auto& [key, tray] : s.trays)
+        removeIcon(tray);
     s.trays.clear();
     s.lastAdded = nullptr;
     s.sessionEnd = nullptr;
@@ -601,7 +628,7 @@ void reset()
         watch.handler = nullptr;
         watch.begun = false;
     }
-    s.instanceRequest = nullptr;
+    shell::detail::resetInstanceRequests();
 }
 
 } // namespace testing

@@ -43,6 +43,10 @@ constexpr int32_t WM_MBUTTONDBLCLK = 0x209;  // 521
 // Returns true on success (the program does not look).
 bool Shell_NotifyIconA(int32_t dwMessage, const NOTIFYICONDATA& data);
 
+// Whether the icon is in a notification area now. Without one (GNOME without its AppIndicator
+// extension, say) the program still runs, and says how to reach it when it adds its icon.
+bool InNotificationArea();
+
 // An icon handle for a form's icon, as the record's hIcon takes it.
 int32_t iconHandle(const QIcon& icon);
 
@@ -71,18 +75,5 @@ void onSessionEnd(std::function<void()> handler);
 // the end begins: it must be safe from any thread. From then on errors are quiet (forms::quietErrorsFromNow): the work cut short ends
 // without a box, and the session's end follows.
 void onSessionEndWhileBusy(std::function<void()> handler, int afterMs);
-
-// Claims the right to run over the database whose lock file is lockPath (a file beside the
-// database). True: this process is the only one; it holds the lock until it ends (a
-// second claim of the holder is true again). False:
-// another live process holds it; that process has been asked to show itself (see
-// onInstanceRequest) and this one should end quietly. A lock file that cannot be opened or
-// locked (a read-only folder, a file system without locks) gives true: the program runs
-// unguarded and the database's own checks report the real problem. Call it once the
-// QApplication exists.
-bool ClaimInstance(const QString& lockPath);
-// The handler runs on the user-interface thread each time a later start asks this
-// process to show itself. While a modal window is open, that window is raised instead.
-void onInstanceRequest(std::function<void()> handler);
 
 } // namespace shell

@@ -139,7 +139,7 @@ TEST_F(ExportTest, TheProgramExportsFromTheCommandLineAndSaysWhyItCouldNot)
     };
     const Case cases[] = {
         {{"--export", out.filePath("notes")}, 0, ""},
-        {{"--export"}, 2, "usage: Vedivad --export DIR"},
+        {{"--export"}, 2, "vedivad: --export needs a DIR"},
         {{"--export", "/proc/no such folder"}, 1, "Vedivad: the notes could not be exported: Could not make the folder \"/proc/no such folder\""},
     };
     for (const Case& c : cases) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A desktop whose tray speaks StatusNotifierItem over D-Bus, with no XEmbed tray: the icon
 # registers with the tray's watcher, titled "Vedivad", with that tip and a picture; the tray's
-# ContextMenu call opens the menu where the pointer is; Activate, SecondaryActivate and
+# ContextMenu call opens the menu where the tray asks; Activate, SecondaryActivate and
 # scrolling open nothing; the menu is exported with the item too; the menu works; Exit takes
 # the icon away.
 source "$(dirname "$0")/lib.sh" "$1" "$2" sni
@@ -68,13 +68,12 @@ x_events() {
 hex() { printf '0x%x' "$1"; }
 mapped() { x_events "$1" | grep -qx "map $(hex "$2")"; }
 
-# The tray asks for the menu at a place on the screen. Qt's StatusNotifierItem adaptor drops the
-# coordinates of ContextMenu (and of Activate) and reports a bare context activation, so the
-# program opens its menu where the pointer is, as after a right-click: the pointer is put
-# there first, as it is when a user clicks the icon. The menu's corner is that place.
+# The tray asks for the menu at a place on the screen (swaybar asks by its icon, wherever the
+# pointer last was over an X window): the menu's corner is that place, not the pointer's. Qt's
+# StatusNotifierItem adaptor drops the coordinates; the program reads them from the call.
+pointer_at 100 700
 for place in "400 300" "900 500"; do
     read -r x y <<<"$place"
-    pointer_at "$x" "$y"
     sni call "$ITEM" ContextMenu "$x" "$y"
     wait_for "the menu at $x,$y" popup_menu
     menu=$(popup_menu)
@@ -85,7 +84,7 @@ for place in "400 300" "900 500"; do
     xdotool key Escape
     wait_for "the menu to close" menu_closed
 done
-log "ContextMenu opened the menu at the pointer, twice"
+log "ContextMenu opened the menu where the tray asked, twice, not at the pointer"
 
 # Activate, SecondaryActivate and scrolling open nothing. The program handles the tray's calls
 # in the order they come, so once the menu of a ContextMenu sent after them is on the screen,

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QApplication>
 #include <QTest>
 #include <QToolTip>
 #include <gtest/gtest.h>
@@ -262,6 +263,27 @@ TEST_F(ControlsTest, ImageClickRunsItsHandler)
     dialog->imgOK.onClick = [] { throw std::runtime_error("boom"); };
     dialog->imgOK.Click();
     EXPECT_EQ(ft::guardedErrors(), std::vector<QString>{"boom"});
+}
+
+// The pictures that are buttons (the dialogs' OK and Cancel) for a keyboard user too: the
+// last of the tab order, after the body, and pressed with Space or Enter.
+TEST_F(ControlsTest, ImageIsReachedWithTabAndPressedWithTheKeys)
+{
+    int clicks = 0;
+    dialog->imgOK.Move(1290, 2760, 1770, 375);
+    dialog->imgOK.onClick = [&] { ++clicks; };
+    dialog->widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog->widget()));
+    dialog->txtBody.widget()->setFocus();
+    // After the body: the date picker's box and editor, then the picture.
+    for (int tabs = 0; tabs < 4 && QApplication::focusWidget() != dialog->imgOK.widget(); ++tabs)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), dialog->imgOK.widget());
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
+        QTest::keyClick(dialog->imgOK.widget(), key);
+    EXPECT_EQ(clicks, 3);
+    QTest::keyClick(dialog->imgOK.widget(), Qt::Key_A);
+    EXPECT_EQ(clicks, 3);
 }
 
 TEST_F(ControlsTest, TimerTicksWhileEnabledAndItsFormIsLoaded)

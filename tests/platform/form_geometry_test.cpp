@@ -102,6 +102,7 @@ struct Judged {
     const char* what;
     QSize reported;
     bool placing;
+    bool honoured;   // the window was shown as stored since its show
     Report report;
     bool pendingLeft;   // whether the request asked for is still owed afterwards
 };
@@ -119,18 +120,22 @@ TEST_P(JudgedReports, TellTheWindowManagersAndStaleOnesFromTheUsers)
     PendingReports<QSize> pending;
     pending.add(QSize(100, 100), 0);
     pending.add(target, 0);
-    EXPECT_EQ(judge(GetParam().reported, target, GetParam().placing, pending, 10), GetParam().report);
+    EXPECT_EQ(judge(GetParam().reported, target, GetParam().placing, GetParam().honoured, pending, 10), GetParam().report);
     EXPECT_EQ(pending.matches(target, 20), GetParam().pendingLeft);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Reports, JudgedReports,
     ::testing::Values(
-        Judged{"as stored", {300, 200}, false, Report::AsStored, true},
-        Judged{"as stored while placing", {300, 200}, true, Report::AsStored, true},
-        Judged{"the window manager's placement", {310, 180}, true, Report::Placement, true},
-        Judged{"the size before the request", {100, 100}, false, Report::Stale, true},
-        Judged{"the user's", {310, 180}, false, Report::User, false}));
+        Judged{"as stored", {300, 200}, false, true, Report::AsStored, true},
+        Judged{"as stored while placing", {300, 200}, true, false, Report::AsStored, true},
+        Judged{"the window manager's placement", {310, 180}, true, false, Report::Placement, true},
+        Judged{"the size before the request", {100, 100}, false, true, Report::Stale, true},
+        Judged{"the size before the request, never honoured", {100, 100}, false, false, Report::Stale, true},
+        Judged{"the user's", {310, 180}, false, true, Report::User, false},
+        // A window manager that tiles, centres or frames windows its own way: after its
+        // placement the window was never where the program put it.
+        Judged{"the window manager's own, never as stored", {310, 180}, false, false, Report::WindowManagers, true}));
 
 // Two monitors of 1280 by 1024 side by side, and the panels' bands on them.
 struct FreePart {

@@ -6,6 +6,9 @@
 #include <QAction>
 #include <QDialog>
 #include <QMenu>
+#include <QApplication>
+#include <QListWidget>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -165,6 +168,92 @@ TEST_F(MenuTest, AnItemChosenWhileAModalWindowIsOpenDoesNotRun)
     EXPECT_EQ(clicked, 0);
     mnuLevel1(0).action()->trigger();
     EXPECT_EQ(clicked, 1);
+}
+
+// The menu as a window of its own, where no icon can bring up a pop-up.
+class MenuWindowTest : public MenuTest {
+protected:
+    void SetUp() override
+    {
+        MenuTest::SetUp();
+        mnuLevel1.Load(0);
+        mnuLevel1(0).setCaption("&New");
+        mnuLevel1.Load(1);
+        mnuLevel1(1).setCaption("&Vedivad");
+        mnuLevel1(1).setSubmenu(mnuVedivad);
+        mnuLevel1.Load(2);
+        mnuLevel1(2).setCaption("&Exit");
+        mnuLevel2.Load(0);
+        mnuLevel2(0).setCaption("&Hide all");
+        mnuLevel2.Load(2);
+        mnuLevel2(2).setCaption("R&&D (3)");
+        mnuLevel1.Click = [this](int32_t index) { clicks.push_back(10 + index); };
+        mnuLevel2.Click = [this](int32_t index) { clicks.push_back(20 + index); };
+    }
+    void TearDown() override
+    {
+        if (QWidget* shown = window())
+            shown->close();
+    }
+    static QWidget* window()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == "forms.menuWindow" && widget->isVisible())
+                return widget;
+        return nullptr;
+    }
+    static QListWidget* list() { return window() ? window()->findChild<QListWidget*>() : nullptr; }
+    static QStringList lines()
+    {
+        QStringList result;
+        for (int row = 0; list() && row < list()->count(); ++row)
+            result << list()->item(row)->text();
+        return result;
+    }
+
+    std::vector<int32_t> clicks;
+};
+
+TEST_F(MenuWindowTest, ListsEveryItemOfTheMenuAndItsSubmenusInTheirPlace)
+{
+    ShowMenuWindow(mnuMain, "Vedivad");
+    ASSERT_TRUE(window());
+    EXPECT_EQ(window()->windowTitle(), "Vedivad");
+    EXPECT_EQ(lines(), QStringList({"New", "Hide all", "R&D (3)", "Exit"}));
+    EXPECT_EQ(list()->currentRow(), 0);
+    EXPECT_GE(list()->height(), list()->sizeHintForRow(0) * 4) << "every line in sight";
+
+    mnuLevel2.Unload(2);   // the items as they are when it is shown again
+    ShowMenuWindow(mnuMain, "Vedivad");
+    EXPECT_EQ(lines(), QStringList({"New", "Hide all", "Exit"}));
+}
+
+TEST_F(MenuWindowTest, TheKeysChooseAnItemAndEscapeChoosesNone)
+{
+    ShowMenuWindow(mnuMain, "Vedivad");
+    QTest::keyClick(list(), Qt::Key_Down);
+    QTest::keyClick(list(), Qt::Key_Down);
+    QTest::keyClick(list(), Qt::Key_Return);
+    EXPECT_FALSE(window()) << "a choice closes the window";
+    EXPECT_TRUE(clicks.empty()) << "the item runs from the event loop, after the window went";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !clicks.empty(); }, 1000));
+    EXPECT_EQ(clicks, std::vector<int32_t>{22});
+
+    ShowMenuWindow(mnuMain, "Vedivad");
+    QTest::keyClick(list(), Qt::Key_Escape);
+    EXPECT_FALSE(window());
+    QTest::qWait(50);
+    EXPECT_EQ(clicks, std::vector<int32_t>{22});
+}
+
+TEST_F(MenuWindowTest, AClickChoosesAnItem)
+{
+    ShowMenuWindow(mnuMain, "Vedivad");
+    QListWidget* shown = list();
+    const QRect exit = shown->visualItemRect(shown->item(3));
+    QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, exit.center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !clicks.empty(); }, 1000));
+    EXPECT_EQ(clicks, std::vector<int32_t>{12});
 }
 
 } // namespace

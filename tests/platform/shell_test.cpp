@@ -3,10 +3,12 @@
 #include "platform/forms/Form.h"
 #include "platform/forms/Testing.h"
 #include "platform/shell/Shell.h"
+#include "platform/shell/MenuPlace.h"
 #include "platform/shell/Testing.h"
 #include "platform/shell/TrayEvents.h"
 #include "tests/support/TestPlatform.h"
 
+#include <QDBusMessage>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QDir>
@@ -277,204 +279,26 @@ TEST_F(ShellTest, AnExitOnTheUserInterfaceThreadEndsTheSession)
     }, ::testing::ExitedWithCode(7), "");
 }
 
-QString lockPathIn(const QTemporaryDir& dir)
+// A StatusNotifierItem tray's call for the icon's menu, as it reaches the program.
+QDBusMessage menuCall(const QString& member, const QVariantList& arguments,
+                      const QString& interface = QStringLiteral("org.kde.StatusNotifierItem"))
 {
-    return dir.filePath(QStringLiteral("Vedivad.lock"));
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral(":1.9"), QStringLiteral("/StatusNotifierItem"), interface, member);
+    call.setArguments(arguments);
+    return call;
 }
 
-QByteArray contentOf(const QString& path)
+TEST_F(ShellTest, TheTraysPlaceForTheMenuIsTakenOnceFromItsContextMenuCall)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray ourPid()
-{
-    return QByteArray::number(qint64(::getpid())) + '\n';
-}
-
-// What ClaimInstance answers in a second process, a child of this one.
-bool claimFromAnotherProcess(const QString& lock)
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(ClaimInstance(lock) ? 1 : 0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
-}
-
-TEST_F(ShellTest, ASecondClaimAsksTheHolderToShowItselfEachTime)
-{
-    QTemporaryDir dir;
-    const QString lock = lockPathIn(dir);
-    int requests = 0;
-    onInstanceRequest([&] { ++requests; });
-    ASSERT_TRUE(ClaimInstance(lock));
-    EXPECT_TRUE(ClaimInstance(lock)) << "the holder claiming again is still the one";
-    EXPECT_FALSE(claimFromAnotherProcess(lock));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 1; }, 2000)) << requests;
-    EXPECT_FALSE(claimFromAnotherProcess(lock));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 2; }, 2000)) << requests;
-    EXPECT_EQ(contentOf(lock), ourPid()) << "a losing claim leaves the holder's pid alone";
-}
-
-TEST_F(ShellTest, AnInstanceRequestRaisesAnOpenModalWindowInstead)
-{
-    QTemporaryDir dir;
-    const QString lock = lockPathIn(dir);
-    int requests = 0;
-    onInstanceRequest([&] { ++requests; });
-    ASSERT_TRUE(ClaimInstance(lock));
-    QDialog dialog;
-    dialog.setModal(true);
-    dialog.show();
-    ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
-    int raised = 0;
-    class RaiseCounter : public QObject {
-    public:
-        explicit RaiseCounter(int& count) : count(count) {}
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            count += event->type() == QEvent::ZOrderChange;
-            return false;
-        }
-        int& count;
-    } counter(raised);
-    dialog.installEventFilter(&counter);
-    EXPECT_FALSE(claimFromAnotherProcess(lock));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return raised > 0; }, 2000));
-    EXPECT_EQ(requests, 0);
-    dialog.hide();
-    EXPECT_FALSE(claimFromAnotherProcess(lock));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 1; }, 2000)) << requests;
-}
-
-// Pipe bytes are read in order: once a later request has been handled, an earlier session
-// end has been read too.
-TEST_F(ShellTest, ResetForgetsTheSessionEndHandler)
-{
-    QTemporaryDir dir;
-    const QString lock = lockPathIn(dir);
-    ASSERT_TRUE(ClaimInstance(lock));
-    int sessionEnds = 0, requests = 0;
-    onSessionEnd([&] { ++sessionEnds; });
-    shell::testing::reset();
-    std::raise(SIGTERM);
-    onInstanceRequest([&] { ++requests; });
-    EXPECT_FALSE(claimFromAnotherProcess(lock));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 1; }, 2000)) << requests;
-    EXPECT_EQ(sessionEnds, 0);
-}
-
-TEST_F(ShellTest, TheHolderWritesItsPidIntoAPrivateLockFileNotInheritedByChildren)
-{
-    QTemporaryDir dir;
-    const QString lock = lockPathIn(dir);
-    ASSERT_TRUE(ClaimInstance(lock));
-    EXPECT_EQ(contentOf(lock), ourPid());
-    struct stat file = {};
-    ASSERT_EQ(::stat(QFile::encodeName(lock).constData(), &file), 0);
-    EXPECT_EQ(file.st_mode & 07777, 0600u);
-    // The descriptor that holds the lock, found among this process's own.
-    int holders = 0;
-    for (const QString& name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-        const int fd = name.toInt();
-        struct stat held = {};
-        if (::fstat(fd, &held) != 0 || held.st_dev != file.st_dev || held.st_ino != file.st_ino)
-            continue;
-        ++holders;
-        EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC);
-    }
-    EXPECT_EQ(holders, 1);
-}
-
-TEST_F(ShellTest, ALockFileThatCannotBeOpenedLeavesTheProgramUnguarded)
-{
-    QTemporaryDir dir;
-    for (const QString& lock : {dir.filePath(QStringLiteral("missing/Vedivad.lock")), dir.path()}) {
-        SCOPED_TRACE(lock.toStdString());
-        EXPECT_TRUE(ClaimInstance(lock));
+    detail::noteMenuPlaceAsk(menuCall("ContextMenu", {700, 400}));
+    EXPECT_EQ(detail::takeAskedMenuPlace(), QPoint(700, 400));
+    EXPECT_EQ(detail::takeAskedMenuPlace(), std::nullopt) << "taken once";
+    detail::noteMenuPlaceAsk(menuCall("ContextMenu", {700, 400}));
+    for (const QDBusMessage& other : {menuCall("ContextMenu", {0, 0}), menuCall("Activate", {5, 6}),
+                                      menuCall("ContextMenu", {5, 6}, "org.freedesktop.DBus.Properties")}) {
+        detail::noteMenuPlaceAsk(other);
+        EXPECT_EQ(detail::takeAskedMenuPlace(), std::nullopt) << other.member().toStdString() << " " << other.interface().toStdString();
     }
 }
-
-// Another program holding the lock, written with plain system calls in a child process; it
-// writes its pid after pidDelayMs, or never when that is negative.
-struct Holder {
-    const char* name;
-    int pidDelayMs;
-    bool asked;   // the request reaches it as SIGUSR1, which ends it
-};
-
-void PrintTo(const Holder& holder, std::ostream* os)
-{
-    *os << holder.name;
-}
-
-class OtherHolder : public ShellTest, public ::testing::WithParamInterface<Holder> {};
-
-// The child's status once it has ended, or -1 if it is still running after timeoutMs.
-int exitStatus(pid_t child, int timeoutMs)
-{
-    int status = 0;
-    if (!QTest::qWaitFor([&] { return ::waitpid(child, &status, WNOHANG) != 0; }, timeoutMs))
-        return -1;
-    return status;
-}
-
-TEST_P(OtherHolder, IsAskedByItsPidAndNeverBlocksOnceDead)
-{
-    QTemporaryDir dir;
-    const QByteArray lock = QFile::encodeName(lockPathIn(dir));
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Only async-signal-safe calls here. SIGUSR1 as a program that does not catch it.
-        ::signal(SIGUSR1, SIG_DFL);
-        const int fd = ::open(lock.constData(), O_RDWR | O_CREAT, 0600);
-        if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
-            ::_exit(1);
-        [[maybe_unused]] ssize_t written = ::write(ready[1], "x", 1);
-        if (GetParam().pidDelayMs >= 0) {
-            ::usleep(useconds_t(GetParam().pidDelayMs) * 1000);   // still starting
-            char pid[24];
-            int length = 0;
-            for (pid_t rest = ::getpid(); rest; rest /= 10)
-                pid[length++] = char('0' + rest % 10);
-            for (int i = 0; i < length / 2; ++i)
-                std::swap(pid[i], pid[length - 1 - i]);
-            pid[length++] = '\n';
-            written = ::pwrite(fd, pid, size_t(length), 0);
-        }
-        for (;;)
-            ::pause();
-    }
-    ::close(ready[1]);
-    char byte = 0;
-    const bool locked = ::read(ready[0], &byte, 1) == 1;
-    ::close(ready[0]);
-    ASSERT_TRUE(locked) << "the child could not take the lock";
-
-    EXPECT_FALSE(ClaimInstance(lockPathIn(dir)));
-    int status = exitStatus(child, GetParam().asked ? 5000 : 0);
-    if (GetParam().asked) {
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGUSR1) << "status " << status;
-    } else {
-        EXPECT_EQ(status, -1) << "not signalled without a pid";
-        ::kill(child, SIGKILL);
-        status = exitStatus(child, 5000);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    }
-    // Its lock file is still there, with its pid or empty.
-    EXPECT_TRUE(ClaimInstance(lockPathIn(dir)));
-    EXPECT_EQ(contentOf(lockPathIn(dir)), ourPid());
-}
-
-INSTANTIATE_TEST_SUITE_P(Holders, OtherHolder,
-                         ::testing::Values(Holder{"Running", 0, true}, Holder{"StillStarting", 300, true},
-                                           Holder{"KilledBeforeItsPid", -1, false}),
-                         [](const ::testing::TestParamInfo<Holder>& info) { return std::string(info.param.name); });
 
 } // namespace
