@@ -2,13 +2,13 @@
 
 #include "data/Connection.h"
 #include "data/DataError.h"
+#include "data/StartGate.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -21,15 +21,9 @@ namespace data {
 
 namespace {
 
-struct Gate {
-    std::mutex mutex;
-    std::condition_variable opened;
-    bool held = false;
-};
-
-Gate& gate()
+StartGate& gate()
 {
-    static Gate gate;
+    static StartGate gate;
     return gate;
 }
 
@@ -129,11 +123,7 @@ BackgroundBackup::BackgroundBackup(const QString& source, const QString& target,
 {
     m_state->done = std::move(done);
     m_state->thread = std::thread([state = m_state, source, target] {
-        {
-            Gate& held = gate();
-            std::unique_lock lock(held.mutex);
-            held.opened.wait(lock, [&] { return !held.held; });
-        }
+        gate().pass();
         QString error;
         try {
             BackUpDatabase(source, target);
@@ -168,11 +158,7 @@ namespace testing {
 
 void holdBackups(bool hold)
 {
-    {
-        std::lock_guard lock(gate().mutex);
-        gate().held = hold;
-    }
-    gate().opened.notify_all();
+    gate().hold(hold);
 }
 
 } // namespace testing

@@ -3,6 +3,7 @@
 #include "data/BusyWait.h"
 #include "data/Connection.h"
 #include "data/DataError.h"
+#include "data/StartGate.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -33,15 +34,9 @@ struct SoundCheck::Private {
 
 namespace {
 
-struct Gate {
-    std::mutex mutex;
-    std::condition_variable opened;
-    bool held = false;
-};
-
-Gate& gate()
+StartGate& gate()
 {
-    static Gate* held = new Gate;
+    static auto* held = new StartGate;
     return *held;
 }
 
@@ -77,11 +72,7 @@ SoundCheck::~SoundCheck()
         if (m_db)
             sqlite3_interrupt(m_db);
     }
-    {
-        // Through the gate's lock, so that a check waiting at the gate sees the cancel.
-        std::lock_guard lock(gate().mutex);
-    }
-    gate().opened.notify_all();
+    gate().wakeUp();
     if (m_thread.joinable())
         m_thread.join();
     Private& registry = Private::instance();
@@ -134,11 +125,7 @@ void SoundCheck::run()
     pthread_setname_np(pthread_self(), "file check");
     // Behind the program's own thread when both want the processor: the check is what may wait.
     setpriority(PRIO_PROCESS, gettid(), CheckNiceness);
-    {
-        Gate& held = gate();
-        std::unique_lock lock(held.mutex);
-        held.opened.wait(lock, [&] { return !held.held || m_cancelled; });
-    }
+    gate().pass([this] { return bool(m_cancelled); });
     QString message;
     const State state = check(message);
     if (state == State::Sound) {
@@ -211,11 +198,7 @@ namespace testing {
 
 void holdChecks(bool hold)
 {
-    {
-        std::lock_guard lock(gate().mutex);
-        gate().held = hold;
-    }
-    gate().opened.notify_all();
+    gate().hold(hold);
 }
 
 int writesWaiting()

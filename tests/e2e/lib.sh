@@ -476,4 +476,21 @@ fill_disk() {
 }
 free_disk() { rm -f "$E2E_APP/filler"; }
 
+# hold_write_lock: another program (the sqlite3 tool) holds the database's write lock (BEGIN
+# IMMEDIATE) until release_write_lock.
+hold_write_lock() {
+    mkfifo "$E2E_WORK/locker"
+    sqlite3 "$E2E_DB" <"$E2E_WORK/locker" >/dev/null 2>&1 &
+    LOCKER=$!
+    E2E_PIDS+=("$LOCKER")
+    exec 7>"$E2E_WORK/locker"
+    echo "BEGIN IMMEDIATE;" >&7
+    wait_for "the write lock" sh -c "! sqlite3 '$E2E_DB' 'BEGIN IMMEDIATE; ROLLBACK;'"
+}
+release_write_lock() {
+    exec 7>&-
+    wait "$LOCKER" || true
+    rm -f "$E2E_WORK/locker"
+}
+
 pass() { log "PASS"; exit 0; }

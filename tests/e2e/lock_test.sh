@@ -14,14 +14,7 @@ start_program
 dismiss_about_box
 open_note 2 Shopping
 
-# The write lock (BEGIN IMMEDIATE) held by the sqlite3 tool until its input closes.
-mkfifo "$E2E_WORK/locker"
-sqlite3 "$E2E_DB" <"$E2E_WORK/locker" >/dev/null 2>&1 &
-locker=$!
-E2E_PIDS+=("$locker")
-exec 7>"$E2E_WORK/locker"
-echo "BEGIN IMMEDIATE;" >&7
-wait_for "the write lock" sh -c "! sqlite3 '$E2E_DB' 'BEGIN IMMEDIATE; ROLLBACK;'"
+hold_write_lock
 before_size=$(size)
 
 screenshot "$E2E_WORK/before.png"
@@ -33,8 +26,7 @@ program_running || fail "the failed save ended the program"
 [[ $(size) == "$before_size" ]] || fail "a size was stored under another program's lock"
 log "a resize under a long write lock told of the note; the program goes on"
 
-exec 7>&-
-wait "$locker" || true
+release_write_lock
 resize_window "$NOTE" 300 250
 read -r fl fr ft fb <<<"$(frame_extents "$NOTE")"
 expected="$(( (250 + ft + fb) * TWIPS ))|$(( (300 + fl + fr) * TWIPS ))"

@@ -119,21 +119,14 @@ xdotool windowactivate --sync "$NOTE"
 click_in "$NOTE" 40 20
 xdotool key ctrl+End
 xdotool type --delay 20 " too"
-mkfifo "$E2E_WORK/locker"
-sqlite3 "$E2E_DB" <"$E2E_WORK/locker" >/dev/null 2>&1 &
-locker=$!
-E2E_PIDS+=("$locker")
-exec 7>"$E2E_WORK/locker"
-echo "BEGIN IMMEDIATE;" >&7
-wait_for "the write lock" sh -c "! sqlite3 '$E2E_DB' 'BEGIN IMMEDIATE; ROLLBACK;'"
+hold_write_lock
 started=$(date +%s%N)
 kill -TERM "$APP_PID"
 program_ended || fail "SIGTERM under the lock did not end the program within 5 seconds"
 elapsed=$(( ($(date +%s%N) - started) / 1000000 ))
 (( STATUS == 0 )) || fail "SIGTERM under the lock ended the program with status $STATUS"
 [[ -s $E2E_DB.recovery ]] || fail "no recovery file after the end under the lock"
-exec 7>&-
-wait "$locker" || true
+release_write_lock
 restart_with_box 'Draft.*back in its note.*Other.*back in its note'
 [[ $(body "$draft") == "start new kept one two locked" ]] || fail "after the lock the body of Draft is: $(body "$draft")"
 [[ $(body "$other") == "other too" ]] || fail "after the lock the body of Other is: $(body "$other")"
