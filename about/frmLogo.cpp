@@ -2,7 +2,7 @@
 
 #include "app/modVedivad.h"
 #include "platform/forms/App.h"
-#include "platform/shell/Shell.h"
+#include "platform/shell/Stacking.h"
 
 #include <QIcon>
 #include <QPixmap>

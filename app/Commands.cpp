@@ -4,7 +4,7 @@
 #include "platform/forms/App.h"
 #include "platform/forms/Menu.h"
 #include "platform/forms/MsgBox.h"
-#include "platform/shell/Shell.h"
+#include "platform/shell/Tray.h"
 
 #include <QCoreApplication>
 #include <cstdio>

@@ -12,7 +12,7 @@
 #include "platform/forms/ErrorBoundary.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/shell/Instance.h"
-#include "platform/shell/Shell.h"
+#include "platform/shell/SessionEnd.h"
 
 namespace modVedivad {
 

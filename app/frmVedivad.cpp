@@ -3,6 +3,7 @@
 #include "app/mdlTray.h"
 #include "app/modVedivad.h"
 #include "platform/forms/App.h"
+#include "platform/shell/Tray.h"
 
 #include <QIcon>
 

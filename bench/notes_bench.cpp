@@ -7,7 +7,6 @@
 #include "notes/frmJotlet.h"
 #include "platform/forms/App.h"
 #include "platform/forms/Testing.h"
-#include "platform/shell/Shell.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestPlatform.h"
 

@@ -1,5 +1,5 @@
 #include "app/modVedivad.h"
-#include "platform/shell/Shell.h"
+#include "platform/shell/Links.h"
 
 namespace modVedivad {
 

@@ -1,7 +1,7 @@
 #include "notes/frmJotlet.h"
 
 #include "app/modVedivad.h"
-#include "platform/shell/Shell.h"
+#include "platform/shell/Stacking.h"
 
 using namespace modVedivad;
 

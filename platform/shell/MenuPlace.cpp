@@ -4,7 +4,7 @@
 #include <QDBusMessage>
 
 // Qt's hook for every D-Bus call that reaches the program, run on the user-interface thread
-// before the call is handled. Exported by QtDBus 6 (qdbusintegrator.cpp) but in no public header.
+// before the call is handled. Exported by QtDBus 6 (qdbusintegrator.cpp; used with 6.4.2) but in no public header.
 Q_DBUS_EXPORT void qDBusAddSpyHook(void (*)(const QDBusMessage&));
 
 namespace shell::detail {

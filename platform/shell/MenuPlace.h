@@ -1,7 +1,7 @@
 #pragma once
 
 // Where a StatusNotifierItem tray asks for the icon's menu (internal to the shell stand-in;
-// tests use it). Qt 6.4's item adaptor takes the tray's ContextMenu(x, y) call and reports a
+// tests use it). Qt 6.4.2's item adaptor takes the tray's ContextMenu(x, y) call and reports a
 // bare context activation, the place dropped; so the calls are read as they come in, before
 // the adaptor handles them.
 

@@ -1,6 +1,6 @@
 #include "platform/shell/TrayEvents.h"
 #include "platform/forms/App.h"
-#include "platform/shell/Shell.h"
+#include "platform/shell/Tray.h"
 
 #include <QMouseEvent>
 #include <cmath>

@@ -1,5 +1,6 @@
 #include "about/frmLogo.h"
 #include "platform/forms/App.h"
+#include "platform/shell/Stacking.h"
 #include "tests/support/ProgramTest.h"
 
 #include <QRegularExpression>

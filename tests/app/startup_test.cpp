@@ -1,6 +1,7 @@
 #include "app/frmVedivad.h"
 #include "app/mdlTray.h"
 #include "data/DataError.h"
+#include "platform/shell/Tray.h"
 #include "tests/support/ProgramTest.h"
 
 #include <QFile>

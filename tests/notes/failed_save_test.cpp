@@ -1,5 +1,6 @@
 // Saves that fail (a full disk, a lock held too long): never silent, never the end of the
 // program, and the text stays in its window until a save succeeds.
+#include "platform/shell/Stacking.h"
 #include "tests/notes/NotesTest.h"
 #include "tests/support/LogCapture.h"
 

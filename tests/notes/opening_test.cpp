@@ -1,4 +1,5 @@
 #include "tests/notes/NotesTest.h"
+#include "platform/shell/Stacking.h"
 #include "tests/support/TestPlatform.h"
 
 #include <QTest>

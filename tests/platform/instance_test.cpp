@@ -1,7 +1,6 @@
 #include "platform/forms/Testing.h"
 #include "platform/shell/CommandLine.h"
 #include "platform/shell/Instance.h"
-#include "platform/shell/Shell.h"
 #include "platform/shell/Testing.h"
 #include "tests/support/TestPlatform.h"
 

@@ -4,7 +4,6 @@
 #include "platform/forms/App.h"
 #include "platform/forms/Testing.h"
 #include "platform/shell/Testing.h"
-#include "platform/shell/Shell.h"
 #include "tests/support/TestDatabase.h"
 
 #include <gtest/gtest.h>

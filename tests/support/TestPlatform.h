@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/forms/Testing.h"
-#include "platform/shell/Shell.h"
 #include "platform/shell/Testing.h"
 
 #include <QEventLoop>
@@ -18,13 +17,14 @@ inline void chooseOffscreenPlatform()
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
-// After the QApplication: no modal box, popup or modal form ever blocks, and links are
-// recorded instead of opened. As forms::Run sets it up, closing the last window ends nothing.
+// After the QApplication: no modal box, popup or modal form ever blocks, links are recorded
+// instead of opened, and the tray icon needs no notification area. As forms::Run sets it up, closing the last window ends nothing.
 inline void enableTestHooks()
 {
     QGuiApplication::setQuitOnLastWindowClosed(false);
     forms::testing::enable();
     shell::testing::recordShellCalls(true);
+    shell::testing::iconsWithoutNotificationArea(true);
 }
 
 // Runs the event loop until everything queued before this call has been delivered: what the

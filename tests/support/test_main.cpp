@@ -1,5 +1,4 @@
 #include "platform/forms/Testing.h"
-#include "platform/shell/Shell.h"
 #include "tests/support/TestPlatform.h"
 
 #include <QApplication>
