@@ -9,30 +9,29 @@
 
 namespace {
 
-const char* const UsageNotes =
-    "BETA RELEASE\r\n"
-    "=====================================================\r\n"
-    "NOTES:\r\n"
-    "\r\n"
-    "START VEDIVAD...IT WILL MINIMIZE TO THE SYSTEM TRAY.\r\n"
-    "\r\n"
-    "RIGHT CLICK ON THE VEDIVAD ICON TO OPEN THE MENU.\r\n"
-    "\r\n"
-    "ADD NEW VEDIVAD BY SELECTING \"NEW\".\r\n"
-    "\r\n"
-    "IN THE ADD DIALOG, YOU CAN ADD A NEW CATEGORY JUST BY\r\n"
-    "TYPING IT...OR SELECT AN EXISTING CATEGORY.\r\n"
-    "\r\n"
-    "TO DELETE A JOTLET, EITHER CLICK THE X TO CLOSE THE\r\n"
-    "WINDOW OR DELETE ALL IT'S TEXT...YOU WILL BE PROMPTED\r\n"
-    "TO DELETE THE JOTLET.\r\n"
-    "\r\n"
-    "TO DELETE A JOTLET CATEGORY, DELETE IT'S LAST JOTLET...\r\n"
-    "YOU WILL BE PROMPTED TO DELETE THE CATEGORY.\r\n"
-    "\r\n"
-    "VEDIVAD WINDOWS LOAD AS TOPMOST, ABOVE ALL OTHER WINDOWS.\r\n"
-    "\r\n"
-    "THANK YOU\r\n";
+const char* const UsageNotes = "BETA RELEASE\r\n"
+                               "=====================================================\r\n"
+                               "NOTES:\r\n"
+                               "\r\n"
+                               "START VEDIVAD...IT WILL MINIMIZE TO THE SYSTEM TRAY.\r\n"
+                               "\r\n"
+                               "RIGHT CLICK ON THE VEDIVAD ICON TO OPEN THE MENU.\r\n"
+                               "\r\n"
+                               "ADD NEW VEDIVAD BY SELECTING \"NEW\".\r\n"
+                               "\r\n"
+                               "IN THE ADD DIALOG, YOU CAN ADD A NEW CATEGORY JUST BY\r\n"
+                               "TYPING IT...OR SELECT AN EXISTING CATEGORY.\r\n"
+                               "\r\n"
+                               "TO DELETE A JOTLET, EITHER CLICK THE X TO CLOSE THE\r\n"
+                               "WINDOW OR DELETE ALL IT'S TEXT...YOU WILL BE PROMPTED\r\n"
+                               "TO DELETE THE JOTLET.\r\n"
+                               "\r\n"
+                               "TO DELETE A JOTLET CATEGORY, DELETE IT'S LAST JOTLET...\r\n"
+                               "YOU WILL BE PROMPTED TO DELETE THE CATEGORY.\r\n"
+                               "\r\n"
+                               "VEDIVAD WINDOWS LOAD AS TOPMOST, ABOVE ALL OTHER WINDOWS.\r\n"
+                               "\r\n"
+                               "THANK YOU\r\n";
 
 } // namespace
 
@@ -60,8 +59,8 @@ frmLogo::frmLogo()
 
 void frmLogo::Form_Load()
 {
-    labVersion.setCaption("Version: " + QString::number(forms::App::Major()) + "." + QString::number(forms::App::Minor())
-                          + "." + QString::number(forms::App::Revision()));
+    labVersion.setCaption("Version: " + QString::number(forms::App::Major()) + "."
+                          + QString::number(forms::App::Minor()) + "." + QString::number(forms::App::Revision()));
     modVedivad::CenterForm(*this);
     shell::SetWindowPos(hWnd(), shell::HWND_TOPMOST, 0, 0, 0, 0, shell::SWP_NOSIZE | shell::SWP_NOMOVE);
 }

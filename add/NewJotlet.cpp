@@ -1,11 +1,11 @@
-#include "platform/forms/Strings.h"
 #include "add/frmAdd.h"
-#include "app/frmVedivad.h"
 #include "app/Log.h"
+#include "app/frmVedivad.h"
 #include "app/modVedivad.h"
 #include "data/DataError.h"
 #include "platform/forms/ErrorBoundary.h"
 #include "platform/forms/MsgBox.h"
+#include "platform/forms/Strings.h"
 
 #include <QDateTime>
 #include <memory>
@@ -70,7 +70,8 @@ bool StoreNewJotlet(frmAdd& dialog)
             categoryID = pickedID.toInt();
         // The transaction holds the file: a category found here is there at the commit.
         if (categoryID == 0)
-            data::refuse("The category \"" + categoryText + "\" could not be found in the database after it was stored.");
+            data::refuse("The category \"" + categoryText
+                         + "\" could not be found in the database after it was stored.");
 
         adoControl.setRecordSource("SELECT * FROM [tblVedivad]");
         adoControl.Refresh();
@@ -90,8 +91,9 @@ bool StoreNewJotlet(frmAdd& dialog)
     } catch (const data::DataError& error) {
         qCWarning(lcApp).noquote() << "A new note was not stored:" << error.what();
         forms::ResumeNext("undoing a note that could not be stored", [&] { adoControl.RollbackTrans(); });
-        forms::MsgBox(QString::fromUtf8(error.what()) + "\n\nThe note was not stored. The Add dialog shows it again: "
-                          "change it and press OK, or press Cancel.",
+        forms::MsgBox(QString::fromUtf8(error.what())
+                          + "\n\nThe note was not stored. The Add dialog shows it again: "
+                            "change it and press OK, or press Cancel.",
                       forms::vbCritical + forms::vbOKOnly);
         return false;
     }

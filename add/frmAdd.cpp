@@ -1,8 +1,8 @@
 #include "add/frmAdd.h"
 
-#include "platform/forms/Strings.h"
 #include "app/modVedivad.h"
 #include "platform/forms/MsgBox.h"
+#include "platform/forms/Strings.h"
 
 #include <QPixmap>
 

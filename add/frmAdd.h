@@ -13,12 +13,12 @@ public:
     forms::Label labCategory{*this};
     forms::Label labBody{*this};
     forms::TextBox txtTitle{*this, false, 255};
-    forms::ComboBox cmbCategory{*this, 255};   // the field holds 255 characters
+    forms::ComboBox cmbCategory{*this, 255}; // the field holds 255 characters
     forms::TextBox txtBody{*this, true, 30000};
     forms::ListBox lstCategory{*this};
     forms::Image imgOK{*this};
     forms::Image imgCancel{*this};
-    forms::Timer tmrKeep{*this};   // keeps what is typed against a crash, every 1.5 seconds
+    forms::Timer tmrKeep{*this}; // keeps what is typed against a crash, every 1.5 seconds
 
 private:
     void tmrKeep_Timer();

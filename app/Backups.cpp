@@ -58,10 +58,11 @@ void report(const QString& error)
     if (error.isEmpty() || reported)
         return;
     reported = true;
-    forms::MsgBox(QStringLiteral("Vedivad could not back up your notes today: %1\n\nYour notes themselves are as they were. "
-                                 "The next backup is tried at the next start.")
-                      .arg(error),
-                  forms::vbOKOnly | forms::vbExclamation, forms::App::Title());
+    forms::MsgBox(
+        QStringLiteral("Vedivad could not back up your notes today: %1\n\nYour notes themselves are as they were. "
+                       "The next backup is tried at the next start.")
+            .arg(error),
+        forms::vbOKOnly | forms::vbExclamation, forms::App::Title());
 }
 
 void rotate()
@@ -95,8 +96,8 @@ void BackUpAtStart()
     if (running || QFileInfo::exists(copy))
         return;
     makeFolder();
-    running = std::make_unique<data::BackgroundBackup>(BesideDatabase(QString()), copy,
-                                                        [](const QString& error) { forms::guard([&] { finished(error); }); });
+    running = std::make_unique<data::BackgroundBackup>(
+        BesideDatabase(QString()), copy, [](const QString& error) { forms::guard([&] { finished(error); }); });
 }
 
 void WaitForBackup()
@@ -138,7 +139,7 @@ QList<QDate> BackupsToRemove(QList<QDate> days)
     days.erase(std::unique(days.begin(), days.end()), days.end());
     QList<QDate> removed;
     qsizetype weeks = 0;
-    QDate lastWeekKept;   // the Monday of the newest copy's week, as the walk goes back
+    QDate lastWeekKept; // the Monday of the newest copy's week, as the walk goes back
     for (qsizetype i = 0; i < days.size(); ++i) {
         const QDate monday = days[i].addDays(1 - days[i].dayOfWeek());
         const bool newestOfItsWeek = monday != lastWeekKept;

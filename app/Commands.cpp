@@ -1,5 +1,5 @@
-#include "app/frmVedivad.h"
 #include "app/Export.h"
+#include "app/frmVedivad.h"
 #include "app/modVedivad.h"
 #include "platform/forms/App.h"
 #include "platform/forms/Menu.h"
@@ -18,7 +18,7 @@ void ShowCategoryNamed(const QString& name)
     frmVedivad& form = frmVedivad::instance();
     for (int index = 0; index < form.cmbCategory.ListCount(); ++index) {
         if (form.cmbCategory.List(index).compare(name, Qt::CaseInsensitive) == 0) {
-            form.mnuLevel2_Click(index + 2);   // as its item of the menu
+            form.mnuLevel2_Click(index + 2); // as its item of the menu
             return;
         }
     }
@@ -36,8 +36,8 @@ const std::vector<shell::Command>& Commands()
         {"--hide-all", "", "hide every note", [](const QString&) { frmVedivad::instance().mnuLevel2_Click(0); }},
         {"--category", "NAME", "show the notes of the category NAME", ShowCategoryNamed},
         {"--menu", "", "show the menu", [](const QString&) { ShowMenu(); }},
-        {"--exit", "", "save every note and end Vedivad", [](const QString&) { frmVedivad::instance().mnuLevel1_Click(2); },
-         false},
+        {"--exit", "", "save every note and end Vedivad",
+         [](const QString&) { frmVedivad::instance().mnuLevel1_Click(2); }, false},
         {"--export", "DIR", "write every note into DIR as text files, and Vedivad.json", nullptr, false, ExportCommand},
     };
     return commands;

@@ -21,7 +21,8 @@ namespace {
 
 const QString JsonName = QStringLiteral("Vedivad.json");
 const QString NoCategory = QStringLiteral("Without category");
-const QStringList NoteFields = {"UniqueID", "CatID", "DateID", "Title", "Body", "WindowTop", "WindowLeft", "WindowHeight", "WindowWidth"};
+const QStringList NoteFields
+    = {"UniqueID", "CatID", "DateID", "Title", "Body", "WindowTop", "WindowLeft", "WindowHeight", "WindowWidth"};
 
 bool isDeviceName(QStringView name)
 {
@@ -97,7 +98,7 @@ void ExportNotes(const QString& folder)
     makeFolder(folder);
 
     QJsonArray categories;
-    QHash<qint64, QString> folders;   // by the category's UniqueID
+    QHash<qint64, QString> folders; // by the category's UniqueID
     control.setRecordSource("SELECT * FROM [tblCat]");
     control.Refresh();
     for (; !rows.Eof(); rows.MoveNext()) {
@@ -119,7 +120,8 @@ void ExportNotes(const QString& folder)
             note.insert(field, jsonOf(rows.Field(field)));
         const QString title = rows.Field("Title").toString();
         const QString category = folders.value(rows.Field("CatID").toLongLong(), NoCategory);
-        const QString file = category + u'/' + SafeFileName(oneLine(title), QStringLiteral(" (%1).txt").arg(rows.Field("UniqueID").toLongLong()));
+        const QString file = category + u'/'
+            + SafeFileName(oneLine(title), QStringLiteral(" (%1).txt").arg(rows.Field("UniqueID").toLongLong()));
         makeFolder(folder + u'/' + category);
         QString text = oneLine(title) + QStringLiteral("\n\n") + rows.Field("Body").toString();
         if (!text.endsWith(u'\n'))

@@ -1,8 +1,8 @@
 #include "about/frmLogo.h"
 #include "app/Backups.h"
 #include "app/Convert.h"
-#include "app/frmVedivad.h"
 #include "app/Log.h"
+#include "app/frmVedivad.h"
 #include "app/modVedivad.h"
 #include "data/BusyWait.h"
 #include "data/DataControl.h"
@@ -56,7 +56,8 @@ void Main(const shell::Request& request)
     form.cntControl.Refresh();
 
     // Room kept on the disk for the recovery file, should the disk fill up.
-    forms::ResumeNext("keeping disk space for the recovery file", [] { data::ReserveDiskSpace(BesideDatabase(".reserve"), ReservedBytes); });
+    forms::ResumeNext("keeping disk space for the recovery file",
+                      [] { data::ReserveDiskSpace(BesideDatabase(".reserve"), ReservedBytes); });
     RestoreKeptNotes();
 
     LoadCategoryMenu();
@@ -112,11 +113,13 @@ void EndOnReplacedDatabase(const QString& reason)
             open.push_back(window.get());
     }
     const bool kept = KeepUnsavedNotes(open, TypedInAddDialog());
-    forms::MsgBox(reason + "\n\n"
-                      + (kept ? "Vedivad kept the text of its open notes in \"" + BesideDatabase(".recovery")
-                                    + "\" and ends now. Start Vedivad again: it stores that text into the database file now there."
-                              : QString("Vedivad could not keep the text of its open notes beside the database file, and ends now.")),
-                  forms::vbCritical + forms::vbOKOnly);
+    forms::MsgBox(
+        reason + "\n\n"
+            + (kept ? "Vedivad kept the text of its open notes in \"" + BesideDatabase(".recovery")
+                       + "\" and ends now. Start Vedivad again: it stores that text into the database file now there."
+                    : QString(
+                        "Vedivad could not keep the text of its open notes beside the database file, and ends now.")),
+        forms::vbCritical + forms::vbOKOnly);
     forms::ResumeNext("closing the database", CloseDatabase);
     forms::End(kept ? 0 : 1);
 }

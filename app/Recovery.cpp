@@ -1,5 +1,5 @@
-#include "app/frmVedivad.h"
 #include "app/Log.h"
+#include "app/frmVedivad.h"
 #include "app/modVedivad.h"
 #include "data/DataError.h"
 #include "data/Files.h"
@@ -154,7 +154,8 @@ bool FindKeptNote(data::DataControl& adoControl, const QJsonObject& note)
     if (note.value("Database").toString() != ThisDatabase() || !note.contains("UniqueID"))
         return false;
     data::Recordset& recordset = adoControl.recordset();
-    adoControl.setRecordSource("SELECT * FROM [tblVedivad] WHERE [UniqueID] = " + QString::number(note.value("UniqueID").toInt()));
+    adoControl.setRecordSource("SELECT * FROM [tblVedivad] WHERE [UniqueID] = "
+                               + QString::number(note.value("UniqueID").toInt()));
     adoControl.Refresh();
     return !recordset.Eof() && recordset.Field("Title").toString() == note.value("Title").toString()
         && DateText(recordset.Field("DateID").toDateTime()) == note.value("DateID").toString();
@@ -171,7 +172,7 @@ QString RestoreNote(data::DataControl& adoControl, const QJsonObject& note)
     QString where = "back in its note";
     if (!FindKeptNote(adoControl, note)) {
         if (!typed)
-            return QString();   // only a place and size, of a note that is not here
+            return QString(); // only a place and size, of a note that is not here
         const int32_t category = RecoveredCategoryID(adoControl);
         adoControl.setRecordSource("SELECT * FROM [tblVedivad]");
         adoControl.Refresh();
@@ -267,9 +268,10 @@ void RestoreKeptNotes()
     QFile::remove(RecoveryPath());
     qCInfo(lcApp).noquote() << "Stored the text kept in" << RecoveryPath() << ":" << restored.join("; ");
     if (!restored.isEmpty())
-        forms::MsgBox("When Vedivad last ended, it could not save the text of these notes and kept it. It is stored now:\n\n"
-                          + restored.join("\n"),
-                      forms::vbOKOnly);
+        forms::MsgBox(
+            "When Vedivad last ended, it could not save the text of these notes and kept it. It is stored now:\n\n"
+                + restored.join("\n"),
+            forms::vbOKOnly);
 }
 
 } // namespace modVedivad

@@ -19,7 +19,7 @@ class frmJotlet;
 namespace modVedivad {
 
 // Module-level state, started afresh by ResetProgramState() (app/ProgramState.cpp).
-extern std::vector<std::shared_ptr<frmJotlet>> NoteWindows;  // grows as an opening needs
+extern std::vector<std::shared_ptr<frmJotlet>> NoteWindows; // grows as an opening needs
 extern bool DataBusy;
 extern bool UnloadingAll;
 extern int16_t DialogResult;
@@ -33,7 +33,7 @@ void Main(const shell::Request& request = {});
 // app/Commands.cpp: the command line. Start reads it, then runs the program (main()'s body).
 int Start(int argc, char** argv);
 const std::vector<shell::Command>& Commands();
-void CarryOut(const shell::Request& request);   // a plain start's request does nothing
+void CarryOut(const shell::Request& request); // a plain start's request does nothing
 bool StartsProgram(const shell::Request& request);
 void ShowMenu();
 void CenterForm(forms::Form& form);
@@ -61,22 +61,22 @@ bool KeepUnsavedNotes(const std::vector<frmJotlet*>& windows, const std::optiona
 // The note typed into the open Add dialog, kept in the recovery file against a crash; none
 // takes it out again. Failures are ignored: the dialog still holds the text.
 void KeepAddDialogNote(const std::optional<UnsentJotlet>& unsent);
-void RestoreKeptNotes();   // at start: back into their notes; the file goes once all is stored
+void RestoreKeptNotes(); // at start: back into their notes; the file goes once all is stored
 
 // notes/: note windows.
 void ShowCategory(int32_t& position);
 void ShowSelectedCategory();
 void ShowSearchResults(QString& sql);
 void HideAll();
-void UnloadAll();   // HideAll without its report: closes and saves every window in NoteWindows
+void UnloadAll(); // HideAll without its report: closes and saves every window in NoteWindows
 void SaveJotlet(frmJotlet& window);
 // Typing is saved this long after its first unsaved key; a save the user did not ask for
 // waits this long for another program's lock, and is tried again this long after it failed.
 constexpr int TypingSaveMs = 1500;
 constexpr std::chrono::milliseconds AutoSaveLockWait{100};
 constexpr int AutoSaveRetryMs = 5000;
-void AutoSaveJotlet(frmJotlet& window);   // on failure, tried again a moment later
-void SavePendingJotlets();                // the saves that typing has made due, done now
+void AutoSaveJotlet(frmJotlet& window); // on failure, tried again a moment later
+void SavePendingJotlets(); // the saves that typing has made due, done now
 // The open note windows whose last save failed, and the one box that names them and why.
 std::vector<frmJotlet*> UnsavedWindows();
 void ReportUnsaved(const std::vector<frmJotlet*>& windows);

@@ -20,15 +20,18 @@ double median(std::vector<double> values)
 }
 
 const char* const Words[] = {
-    "the", "and", "for", "with", "call", "about", "meeting", "budget", "phone", "bank", "loan", "list", "idea", "plan", "week",
-    "monday", "friday", "office", "garden", "school", "doctor", "car", "repair", "invoice", "tax", "report", "draft", "review",
-    "client", "project", "deadline", "travel", "train", "ticket", "hotel", "dinner", "lunch", "recipe", "flour", "butter", "milk",
-    "coffee", "book", "film", "music", "concert", "birthday", "gift", "party", "email", "letter", "address", "number", "password",
-    "account", "insurance", "rent", "water", "power", "heating", "window", "door", "paint", "shelf", "kitchen", "bathroom", "tile",
-    "garage", "bike", "tyre", "chain", "walk", "run", "swim", "gym", "yoga", "river", "lake", "forest", "mountain", "beach",
-    "summer", "winter", "spring", "autumn", "morning", "evening", "night", "today", "tomorrow", "later", "soon", "maybe", "never",
-    "always", "remember", "forget", "check", "order", "cancel", "return", "send", "write", "read", "print", "scan", "copy", "note",
-    "über", "café", "naïve", "smørrebrød", "straße", "crème", "façade", "jalapeño", "größe", "müller",
+    "the",      "and",        "for",    "with",     "call",    "about",     "meeting",  "budget", "phone",  "bank",
+    "loan",     "list",       "idea",   "plan",     "week",    "monday",    "friday",   "office", "garden", "school",
+    "doctor",   "car",        "repair", "invoice",  "tax",     "report",    "draft",    "review", "client", "project",
+    "deadline", "travel",     "train",  "ticket",   "hotel",   "dinner",    "lunch",    "recipe", "flour",  "butter",
+    "milk",     "coffee",     "book",   "film",     "music",   "concert",   "birthday", "gift",   "party",  "email",
+    "letter",   "address",    "number", "password", "account", "insurance", "rent",     "water",  "power",  "heating",
+    "window",   "door",       "paint",  "shelf",    "kitchen", "bathroom",  "tile",     "garage", "bike",   "tyre",
+    "chain",    "walk",       "run",    "swim",     "gym",     "yoga",      "river",    "lake",   "forest", "mountain",
+    "beach",    "summer",     "winter", "spring",   "autumn",  "morning",   "evening",  "night",  "today",  "tomorrow",
+    "later",    "soon",       "maybe",  "never",    "always",  "remember",  "forget",   "check",  "order",  "cancel",
+    "return",   "send",       "write",  "read",     "print",   "scan",      "copy",     "note",   "über",   "café",
+    "naïve",    "smørrebrød", "straße", "crème",    "façade",  "jalapeño",  "größe",    "müller",
 };
 constexpr int WordCount = sizeof(Words) / sizeof(Words[0]);
 
@@ -80,13 +83,14 @@ void generate(const QString& path)
 
     std::mt19937 random(20080301);
     std::uniform_int_distribution<int> pickCategory(1, Categories), pickWord(0, WordCount - 1), pickTitleLength(2, 6);
-    std::uniform_int_distribution<qint64> pickSecond(0, qint64(10) * 365 * 24 * 3600);   // ten years from 2005
+    std::uniform_int_distribution<qint64> pickSecond(0, qint64(10) * 365 * 24 * 3600); // ten years from 2005
     const QDateTime epoch(QDate(2005, 1, 1), QTime(0, 0));
     sqlite3_stmt* note = nullptr;
-    check(sqlite3_prepare_v2(db,
-                             "INSERT INTO tblVedivad (CatID, DateID, Title, Body, WindowTop, WindowLeft, WindowHeight, WindowWidth)"
-                             " VALUES (?, ?, ?, ?, 0, 0, 2000, 2000)",
-                             -1, &note, nullptr),
+    check(sqlite3_prepare_v2(
+              db,
+              "INSERT INTO tblVedivad (CatID, DateID, Title, Body, WindowTop, WindowLeft, WindowHeight, WindowWidth)"
+              " VALUES (?, ?, ?, ?, 0, 0, 2000, 2000)",
+              -1, &note, nullptr),
           db, "prepare");
     for (int i = 0; i < Notes; ++i) {
         QByteArray title, body;
@@ -113,7 +117,8 @@ long stepAll(sqlite3* db, sqlite3_stmt* statement, qint64& sink)
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         for (int i = 0; i < sqlite3_column_count(statement); ++i)
-            sink += sqlite3_column_type(statement, i) == SQLITE_TEXT ? sqlite3_column_bytes(statement, i) : sqlite3_column_int64(statement, i);
+            sink += sqlite3_column_type(statement, i) == SQLITE_TEXT ? sqlite3_column_bytes(statement, i)
+                                                                     : sqlite3_column_int64(statement, i);
         ++rows;
     }
     sqlite3_finalize(statement);

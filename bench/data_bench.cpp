@@ -4,10 +4,10 @@
 // through with plain sqlite3 calls, on the same file in the same run.
 
 #include "bench/BenchDatabase.h"
-#include "tests/support/ConnectionString.h"
 #include "data/Backup.h"
 #include "data/DataControl.h"
 #include "data/JetDate.h"
+#include "tests/support/ConnectionString.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -32,9 +32,12 @@ class Plain {
 public:
     explicit Plain(const QString& path)
     {
-        check(sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), m_db, "open");
+        check(sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr),
+              m_db, "open");
         sqlite3_busy_timeout(m_db, 5000);
-        check(sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA cache_size=-256", nullptr, nullptr, nullptr), m_db, "pragma");
+        check(sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA cache_size=-256", nullptr,
+                           nullptr, nullptr),
+              m_db, "pragma");
     }
     ~Plain() { sqlite3_close(m_db); }
 
@@ -54,7 +57,10 @@ public:
         query("SELECT * FROM tblVedivad WHERE UniqueID = ?", [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, id); });
         exec("BEGIN IMMEDIATE");
         sqlite3_stmt* statement = nullptr;
-        check(sqlite3_prepare_v2(m_db, "UPDATE tblVedivad SET Body = ?, WindowTop = ?, WindowLeft = ?, WindowHeight = ?, WindowWidth = ? WHERE UniqueID = ?", -1, &statement, nullptr),
+        check(sqlite3_prepare_v2(m_db,
+                                 "UPDATE tblVedivad SET Body = ?, WindowTop = ?, WindowLeft = ?, WindowHeight = ?, "
+                                 "WindowWidth = ? WHERE UniqueID = ?",
+                                 -1, &statement, nullptr),
               m_db, "prepare");
         sqlite3_bind_text(statement, 1, body.constData(), int(body.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int(statement, 2, 100);
@@ -129,7 +135,8 @@ int main()
     const Timings save = compare(
         201,
         [&] {
-            adoControl.setRecordSource("SELECT * FROM [tblVedivad] WHERE [UniqueID] = " + QString::number(pickNote(random)));
+            adoControl.setRecordSource("SELECT * FROM [tblVedivad] WHERE [UniqueID] = "
+                                       + QString::number(pickNote(random)));
             adoControl.Refresh();
             data::Recordset& rs = adoControl.recordset();
             rs.setField("Body", body);
@@ -145,13 +152,16 @@ int main()
     // Searches as the search dialog builds them; the plain statements are their SQLite forms.
     const QString from = data::DateText(QDateTime(QDate(2008, 1, 1), QTime(0, 0)));
     const QString to = data::DateText(QDateTime(QDate(2010, 12, 31), QTime(0, 0)));
-    const QString search = "SELECT * FROM [tblVedivad] WHERE [DateID] >= #" + from + "# AND [DateID] <= #" + to +
-                           R"(# AND ( [Title] LIKE "%meeting%" OR [Title] LIKE "%budget%" ) AND ( [Body] LIKE "%phone%" OR [Body] LIKE "%bank%" OR [Body] LIKE "%loan%" ))";
-    const QByteArray searchPlain = "SELECT * FROM tblVedivad WHERE DateID >= '2008-01-01 00:00:00' AND DateID <= '2010-12-31 00:00:00'"
-                                   " AND (Title LIKE '%meeting%' OR Title LIKE '%budget%')"
-                                   " AND (Body LIKE '%phone%' OR Body LIKE '%bank%' OR Body LIKE '%loan%')";
-    const QString bodyOnly = R"(SELECT * FROM [tblVedivad] WHERE ( [Body] LIKE "%größe%" OR [Body] LIKE "%café%" OR [Body] LIKE "%zebra%" ))";
-    const QByteArray bodyOnlyPlain = "SELECT * FROM tblVedivad WHERE (Body LIKE '%größe%' OR Body LIKE '%café%' OR Body LIKE '%zebra%')";
+    const QString search = "SELECT * FROM [tblVedivad] WHERE [DateID] >= #" + from + "# AND [DateID] <= #" + to
+        + R"(# AND ( [Title] LIKE "%meeting%" OR [Title] LIKE "%budget%" ) AND ( [Body] LIKE "%phone%" OR [Body] LIKE "%bank%" OR [Body] LIKE "%loan%" ))";
+    const QByteArray searchPlain
+        = "SELECT * FROM tblVedivad WHERE DateID >= '2008-01-01 00:00:00' AND DateID <= '2010-12-31 00:00:00'"
+          " AND (Title LIKE '%meeting%' OR Title LIKE '%budget%')"
+          " AND (Body LIKE '%phone%' OR Body LIKE '%bank%' OR Body LIKE '%loan%')";
+    const QString bodyOnly
+        = R"(SELECT * FROM [tblVedivad] WHERE ( [Body] LIKE "%größe%" OR [Body] LIKE "%café%" OR [Body] LIKE "%zebra%" ))";
+    const QByteArray bodyOnlyPlain
+        = "SELECT * FROM tblVedivad WHERE (Body LIKE '%größe%' OR Body LIKE '%café%' OR Body LIKE '%zebra%')";
     long found = 0, foundPlain = 0;
     // The rows read as an opening reads them (Eof first), and counted; a count alone reads none.
     const auto runSearch = [&](const QString& sql) {
@@ -161,14 +171,20 @@ int main()
         return adoControl.recordset().RecordCount();
     };
     figures.push_back({"search: dates, 2 title words, 3 body words",
-                       compare(11, [&] { found = runSearch(search); }, [&] { foundPlain = plain.query(searchPlain); }), "under 100 ms"});
+                       compare(
+                           11, [&] { found = runSearch(search); }, [&] { foundPlain = plain.query(searchPlain); }),
+                       "under 100 ms"});
     std::printf("The search finds %ld notes (plain sqlite3: %ld).\n", found, foundPlain);
     figures.push_back({"search: 3 body words only, every body read",
-                       compare(11, [&] { found = runSearch(bodyOnly); }, [&] { foundPlain = plain.query(bodyOnlyPlain); }), "(no goal)"});
+                       compare(
+                           11, [&] { found = runSearch(bodyOnly); }, [&] { foundPlain = plain.query(bodyOnlyPlain); }),
+                       "(no goal)"});
     std::printf("The body-only search finds %ld notes (plain sqlite3, ASCII case only: %ld).\n\n", found, foundPlain);
     // What adding a note costs first: its statement selects every note.
     figures.push_back({"every note read (the add's statement)",
-                       compare(5, [&] { found = runSearch("SELECT * FROM [tblVedivad]"); }, [&] { foundPlain = plain.query("SELECT * FROM tblVedivad"); }),
+                       compare(
+                           5, [&] { found = runSearch("SELECT * FROM [tblVedivad]"); },
+                           [&] { foundPlain = plain.query("SELECT * FROM tblVedivad"); }),
                        "(no goal)"});
 
     // The daily backup of this database: the copy, on a thread of its own, and the part of it
@@ -184,10 +200,12 @@ int main()
     }
     std::sort(copying.begin(), copying.end());
     std::sort(starting.begin(), starting.end());
-    std::printf("daily backup: the copy takes %.0f ms on its own thread; the start waits %.3f ms for it\n\n", copying[1], starting[1]);
+    std::printf("daily backup: the copy takes %.0f ms on its own thread; the start waits %.3f ms for it\n\n",
+                copying[1], starting[1]);
 
     std::printf("%-46s %12s %14s %7s   %s\n", "figure", "engine ms", "sqlite3 ms", "ratio", "goal");
     for (const Figure& f : figures)
-        std::printf("%-46s %12.3f %14.3f %6.2fx   %s\n", f.name, f.ms.engine, f.ms.plain, f.ms.engine / f.ms.plain, f.goal);
-    return plain.sink() == 42 ? 1 : 0;   // keeps the plain reads from being optimised away
+        std::printf("%-46s %12.3f %14.3f %6.2fx   %s\n", f.name, f.ms.engine, f.ms.plain, f.ms.engine / f.ms.plain,
+                    f.goal);
+    return plain.sink() == 42 ? 1 : 0; // keeps the plain reads from being optimised away
 }

@@ -30,8 +30,8 @@ void startProgram()
     database = std::make_unique<testsupport::TestDatabase>();
     const qint64 work = database->addCategory("Work");
     for (int i = 0; i < 100; ++i)
-        database->addNote({work, QString("note %1").arg(i), QString("body of note %1").arg(i), QDateTime::currentDateTime(),
-                           (i % 10) * 900, (i / 10) * 1200, 2000, 2000});
+        database->addNote({work, QString("note %1").arg(i), QString("body of note %1").arg(i),
+                           QDateTime::currentDateTime(), (i % 10) * 900, (i / 10) * 1200, 2000, 2000});
     forms::App::setPathForTesting(database->dir());
     forms::testing::onNextModal([](forms::Form& form) { dynamic_cast<frmLogo&>(form).cmdOK.Click(); });
     modVedivad::Main();

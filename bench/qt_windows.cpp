@@ -15,7 +15,11 @@ namespace {
 
 class Starter : public QWidget {
 public:
-    explicit Starter(int count) : m_count(count) { setWindowTitle("qt-windows"); }
+    explicit Starter(int count)
+        : m_count(count)
+    {
+        setWindowTitle("qt-windows");
+    }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override

@@ -4,11 +4,11 @@
 // engine's own translation of the same statement on the same file.
 
 #include "bench/BenchDatabase.h"
-#include "tests/support/ConnectionString.h"
 #include "data/DataControl.h"
 #include "data/JetLike.h"
 #include "data/JetSql.h"
 #include "search/SearchStatement.h"
+#include "tests/support/ConnectionString.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -30,11 +30,16 @@ class PlainSearch {
 public:
     PlainSearch(const QString& path, const QString& statement, bool show = true)
     {
-        bench::check(sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), m_db, "open");
-        bench::check(sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA cache_size=-256", nullptr, nullptr, nullptr), m_db, "pragma");
+        bench::check(
+            sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr),
+            m_db, "open");
+        bench::check(sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA cache_size=-256",
+                                  nullptr, nullptr, nullptr),
+                     m_db, "pragma");
         data::RegisterJetLike(m_db);
         const data::JetSelect translated = data::TranslateSelect(statement);
-        m_sql = "SELECT * FROM " + data::QuoteIdentifier(translated.table) + " WHERE " + translated.where + " ORDER BY " + data::QuoteIdentifier("UniqueID");
+        m_sql = "SELECT * FROM " + data::QuoteIdentifier(translated.table) + " WHERE " + translated.where + " ORDER BY "
+            + data::QuoteIdentifier("UniqueID");
         m_parameters = translated.parameters;
         if (show)
             std::printf("Translated: %s\n", m_sql.constData());
@@ -44,7 +49,8 @@ public:
     long run()
     {
         sqlite3_stmt* statement = nullptr;
-        bench::check(sqlite3_prepare_v2(m_db, m_sql.constData(), int(m_sql.size()), &statement, nullptr), m_db, "prepare");
+        bench::check(sqlite3_prepare_v2(m_db, m_sql.constData(), int(m_sql.size()), &statement, nullptr), m_db,
+                     "prepare");
         for (int i = 0; i < m_parameters.size(); ++i) {
             if (m_parameters[i].typeId() != QMetaType::QString)
                 throw std::runtime_error("a search binds text only");
@@ -86,15 +92,17 @@ int main()
     const bench::Timings search = bench::compare(
         11,
         [&] {
-            const modVedivad::SearchStatement Search = modVedivad::BuildSearchStatement(Begin, End, TitleWords, BodyWords);
+            const modVedivad::SearchStatement Search
+                = modVedivad::BuildSearchStatement(Begin, End, TitleWords, BodyWords);
             adoControl.setRecordSource(Search.Statement);
             adoControl.Refresh();
             data::Recordset& rs = adoControl.recordset();
             engineRows = 0;
             while (!rs.Eof()) {
-                engineSink += rs.Field("UniqueID").toLongLong() + rs.Field("Title").toString().size() + rs.Field("Body").toString().size() +
-                              rs.Field("WindowTop").toLongLong() + rs.Field("WindowLeft").toLongLong() +
-                              rs.Field("WindowHeight").toLongLong() + rs.Field("WindowWidth").toLongLong();
+                engineSink += rs.Field("UniqueID").toLongLong() + rs.Field("Title").toString().size()
+                    + rs.Field("Body").toString().size() + rs.Field("WindowTop").toLongLong()
+                    + rs.Field("WindowLeft").toLongLong() + rs.Field("WindowHeight").toLongLong()
+                    + rs.Field("WindowWidth").toLongLong();
                 rs.MoveNext();
                 ++engineRows;
             }
@@ -105,18 +113,20 @@ int main()
 
     std::printf("\nThe search finds %ld notes.\n", engineRows);
     std::printf("%-52s %10s %11s %7s   %s\n", "figure (median of 11)", "engine ms", "sqlite3 ms", "ratio", "goal");
-    std::printf("%-52s %10.3f %11.3f %6.2fx   %s\n", "search: dates, 2 title words, 3 body words, rows read", search.engine,
-                search.plain, search.engine / search.plain, "under 100 ms, within 1.2x");
+    std::printf("%-52s %10.3f %11.3f %6.2fx   %s\n", "search: dates, 2 title words, 3 body words, rows read",
+                search.engine, search.plain, search.engine / search.plain, "under 100 ms, within 1.2x");
 
     // A paragraph pasted into the body box: words that no note holds, so that every term is
     // tried on every note. The time should grow with the distinct words only.
-    std::printf("\n%-52s %10s %11s %7s %10s\n", "body words, none found (median of 3)", "engine ms", "sqlite3 ms", "ratio", "x 1 word");
+    std::printf("\n%-52s %10s %11s %7s %10s\n", "body words, none found (median of 3)", "engine ms", "sqlite3 ms",
+                "ratio", "x 1 word");
     double oneWord = 0;
     for (const auto& [words, distinct] : {std::pair{1, 1}, {100, 100}, {1000, 1000}, {5000, 1000}}) {
         QStringList body;
         for (int i = 0; i < words; ++i)
             body << QStringLiteral("zq%1").arg(i % distinct);
-        const QString pasted = modVedivad::BuildSearchStatement(QVariant(), QVariant(), QString(), body.join(u' ')).Statement;
+        const QString pasted
+            = modVedivad::BuildSearchStatement(QVariant(), QVariant(), QString(), body.join(u' ')).Statement;
         PlainSearch plainPasted(path, pasted, false);
         const bench::Timings timings = bench::compare(
             3,
@@ -133,5 +143,5 @@ int main()
         std::printf("%-52s %10.1f %11.1f %6.2fx %9.1fx\n", qPrintable(label), timings.engine, timings.plain,
                     timings.engine / timings.plain, timings.engine / oneWord);
     }
-    return plain.sink() + engineSink == 42 ? 1 : 0;   // keeps the reads from being optimised away
+    return plain.sink() + engineSink == 42 ? 1 : 0; // keeps the reads from being optimised away
 }

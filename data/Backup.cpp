@@ -37,7 +37,8 @@ void copyInto(const QString& source, const QByteArray& copy)
 {
     sqlite3* from = nullptr;
     sqlite3* to = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &from, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &from, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(from, Connection::BusyTimeoutSeconds * 1000);
         rc = sqlite3_open_v2(copy.constData(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -58,7 +59,11 @@ void copyInto(const QString& source, const QByteArray& copy)
         }
     }
     if (rc != SQLITE_OK)
-        detail = Connection::describe(rc, QString::fromUtf8(from ? sqlite3_errmsg(to && sqlite3_errcode(to) != SQLITE_OK ? to : from) : sqlite3_errstr(rc)), source);
+        detail = Connection::describe(
+            rc,
+            QString::fromUtf8(from ? sqlite3_errmsg(to && sqlite3_errcode(to) != SQLITE_OK ? to : from)
+                                   : sqlite3_errstr(rc)),
+            source);
     sqlite3_close(to);
     sqlite3_close(from);
     if (rc != SQLITE_OK)
@@ -73,21 +78,25 @@ void BackUpDatabase(const QString& source, const QString& target)
     if (!QFileInfo(source).isFile())
         refuse(QStringLiteral("Could not back up \"%1\": the file is not there.").arg(source));
     // In the copy's folder, so that the rename puts it in place in one step.
-    QByteArray temporary = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);   // mode 0600
+    QByteArray temporary
+        = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC); // mode 0600
     if (fd < 0)
-        refuse(QStringLiteral("Could not back up \"%1\" to \"%2\": creating a file in its folder failed (%3).").arg(source, target, reason(errno)));
+        refuse(QStringLiteral("Could not back up \"%1\" to \"%2\": creating a file in its folder failed (%3).")
+                   .arg(source, target, reason(errno)));
     ::close(fd);
     try {
         copyInto(source, temporary);
     } catch (const DataError& error) {
         ::unlink(temporary.constData());
-        refuse(QStringLiteral("Could not back up \"%1\" to \"%2\": %3").arg(source, target, QString::fromStdString(error.what())));
+        refuse(QStringLiteral("Could not back up \"%1\" to \"%2\": %3")
+                   .arg(source, target, QString::fromStdString(error.what())));
     }
     if (::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0) {
         const int error = errno;
         ::unlink(temporary.constData());
-        refuse(QStringLiteral("Could not back up \"%1\" to \"%2\": putting the copy in its place failed (%3).").arg(source, target, reason(error)));
+        refuse(QStringLiteral("Could not back up \"%1\" to \"%2\": putting the copy in its place failed (%3).")
+                   .arg(source, target, reason(error)));
     }
     const int folder = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
@@ -118,7 +127,8 @@ struct BackgroundBackup::State {
     }
 };
 
-BackgroundBackup::BackgroundBackup(const QString& source, const QString& target, std::function<void(const QString&)> done)
+BackgroundBackup::BackgroundBackup(const QString& source, const QString& target,
+                                   std::function<void(const QString&)> done)
     : m_state(std::make_shared<State>())
 {
     m_state->done = std::move(done);
@@ -135,7 +145,8 @@ BackgroundBackup::BackgroundBackup(const QString& source, const QString& target,
             state->error = error;
         }
         if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [state] { state->deliver(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                app, [state] { state->deliver(); }, Qt::QueuedConnection);
     });
 }
 
@@ -144,7 +155,7 @@ BackgroundBackup::~BackgroundBackup()
     if (m_state->thread.joinable())
         m_state->thread.join();
     std::lock_guard lock(m_state->mutex);
-    m_state->delivered = true;   // nobody is there to hear of it any more
+    m_state->delivered = true; // nobody is there to hear of it any more
 }
 
 void BackgroundBackup::wait()

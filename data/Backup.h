@@ -19,7 +19,7 @@ void BackUpDatabase(const QString& source, const QString& target);
 class BackgroundBackup {
 public:
     BackgroundBackup(const QString& source, const QString& target, std::function<void(const QString& error)> done);
-    ~BackgroundBackup();   // waits for the copy; `done` is not called from here on
+    ~BackgroundBackup(); // waits for the copy; `done` is not called from here on
     BackgroundBackup(const BackgroundBackup&) = delete;
     BackgroundBackup& operator=(const BackgroundBackup&) = delete;
 

@@ -23,7 +23,8 @@ Clock::time_point BusyDeadline::current()
     return Clock::time_point(Clock::duration(deadline.load()));
 }
 
-BusyDeadline::BusyDeadline(std::chrono::milliseconds fromNow) : m_outer(current())
+BusyDeadline::BusyDeadline(std::chrono::milliseconds fromNow)
+    : m_outer(current())
 {
     deadline = std::min(m_outer, Clock::now() + fromNow).time_since_epoch().count();
 }
@@ -33,7 +34,11 @@ BusyDeadline::~BusyDeadline()
     deadline = m_outer.time_since_epoch().count();
 }
 
-BusyWait::BusyWait(std::chrono::milliseconds longest, const std::atomic<bool>* cancelled) : m_longest(longest), m_cancelled(cancelled) {}
+BusyWait::BusyWait(std::chrono::milliseconds longest, const std::atomic<bool>* cancelled)
+    : m_longest(longest)
+    , m_cancelled(cancelled)
+{
+}
 
 void BusyWait::install(sqlite3* db)
 {

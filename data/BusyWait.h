@@ -22,7 +22,7 @@ public:
     static std::chrono::steady_clock::time_point current();
 
 private:
-    std::chrono::steady_clock::time_point m_outer;   // the deadline before this one
+    std::chrono::steady_clock::time_point m_outer; // the deadline before this one
 };
 
 // How a connection waits for another program's lock: in short sleeps, at most `longest` for one

@@ -2,16 +2,16 @@
 
 #include "data/DataControl.h"
 #include "data/DataError.h"
-#include "data/Log.h"
 #include "data/JetLike.h"
+#include "data/Log.h"
 #include "data/Schema.h"
 #include "data/SoundCheck.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <algorithm>
 #include <map>
 #include <mutex>
 #include <sqlite3.h>
@@ -28,7 +28,7 @@ namespace {
 // to close a file leaves it whole on its own, and InterruptAll reaches every one from any
 // thread. Never destroyed: a connection may close after every static of this file at exit.
 struct OpenFile {
-    QString file;   // canonical path when opened
+    QString file; // canonical path when opened
     Connection::FileId id;
     bool operator==(const OpenFile&) const = default;
 };
@@ -52,11 +52,13 @@ void requireWritable(const QFileInfo& file)
 {
     const QByteArray path = QFile::encodeName(file.filePath());
     if (::access(path.constData(), W_OK) != 0)
-        refuse(QStringLiteral("The database file \"%1\" cannot be written (%2). Vedivad saves your notes into it: make it writable for your user.")
+        refuse(QStringLiteral("The database file \"%1\" cannot be written (%2). Vedivad saves your notes into it: make "
+                              "it writable for your user.")
                    .arg(file.filePath(), QString::fromLocal8Bit(std::strerror(errno))));
     const QByteArray folder = QFile::encodeName(file.absolutePath());
     if (::access(folder.constData(), W_OK) != 0)
-        refuse(QStringLiteral("The folder \"%1\" that holds the database file \"%2\" cannot be written (%3). Vedivad keeps the journal of its saves beside the file: make the folder writable for your user.")
+        refuse(QStringLiteral("The folder \"%1\" that holds the database file \"%2\" cannot be written (%3). Vedivad "
+                              "keeps the journal of its saves beside the file: make the folder writable for your user.")
                    .arg(file.absolutePath(), file.filePath(), QString::fromLocal8Bit(std::strerror(errno))));
 }
 
@@ -70,9 +72,12 @@ Connection::FileId idOf(const QString& path)
 
 [[noreturn]] void replacedFile(const QString& path)
 {
-    throw FileReplaced(QStringLiteral("The database file \"%1\" was replaced or moved while Vedivad was running. Vedivad writes nothing more into the file it had opened; start Vedivad again to use the file that is there now.")
-                           .arg(path)
-                           .toStdString());
+    throw FileReplaced(
+        QStringLiteral(
+            "The database file \"%1\" was replaced or moved while Vedivad was running. Vedivad writes nothing more "
+            "into the file it had opened; start Vedivad again to use the file that is there now.")
+            .arg(path)
+            .toStdString());
 }
 
 // Notes are private: a database made by another tool (sqlite3 makes files 0644) and the files
@@ -91,11 +96,14 @@ void makePrivate(const QString& path)
 
 } // namespace
 
-Connection::Connection(const QString& path) : m_path(path)
+Connection::Connection(const QString& path)
+    : m_path(path)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        refuse(QStringLiteral("The database file \"%1\" was not found. Vedivad never creates it: make an empty one with vedivad-mkdb, or put your Vedivad.mdb there.").arg(path));
+        refuse(QStringLiteral("The database file \"%1\" was not found. Vedivad never creates it: make an empty one "
+                              "with vedivad-mkdb, or put your Vedivad.mdb there.")
+                   .arg(path));
     if (!info.isFile())
         refuse(QStringLiteral("\"%1\" is not a file, so it cannot be the Vedivad database.").arg(path));
     requireWritable(info);
@@ -105,7 +113,8 @@ Connection::Connection(const QString& path) : m_path(path)
 
     // Read-write, never create: the file was there a moment ago and must still be. A connection
     // is used by one thread only, so SQLite need not lock it on every call.
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     m_statements = std::make_unique<StatementCache>(m_db, MaxCachedStatements);
     try {
         if (rc != SQLITE_OK)
@@ -122,12 +131,15 @@ Connection::Connection(const QString& path) : m_path(path)
         }
         requireSqliteFile();
         if (sqlite3_db_readonly(m_db, "main") == 1)
-            refuse(QStringLiteral("The database file \"%1\" cannot be written. Check the permissions of the file and of its folder.").arg(path));
+            refuse(
+                QStringLiteral(
+                    "The database file \"%1\" cannot be written. Check the permissions of the file and of its folder.")
+                    .arg(path));
         // A double-quoted text is an identifier, never a string: a slip of translation fails loudly.
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
         m_busy.install(m_db);
-        sqlite3_extended_result_codes(m_db, 1);   // the kind of a refusal tells its cause
+        sqlite3_extended_result_codes(m_db, 1); // the kind of a refusal tells its cause
         // Only reads until the file is known to be a sound Vedivad database: a damaged or
         // foreign file is reported and left exactly as it was. The first read (of the list of
         // tables) is the opening's: a lock or damage it meets is reported as such.
@@ -144,7 +156,7 @@ Connection::Connection(const QString& path) : m_path(path)
         if (pragma("PRAGMA journal_mode") != u"wal") {
             requireSound();
             executeSimple("PRAGMA journal_mode=WAL", QStringLiteral("Could not open the database"));
-            pragma("SELECT count(*) FROM sqlite_master");   // opens the new log's index
+            pragma("SELECT count(*) FROM sqlite_master"); // opens the new log's index
         }
         // In WAL mode the log and its index are open from here on, and stay where they are
         // while this connection holds the file open.
@@ -160,7 +172,7 @@ Connection::Connection(const QString& path) : m_path(path)
         openConnections().files.emplace(m_db, OpenFile{m_file, m_id});
     } catch (...) {
         m_statements.reset();
-        m_check.reset();   // a check under way for this connection alone ends before it closes
+        m_check.reset(); // a check under way for this connection alone ends before it closes
         sqlite3_close_v2(m_db);
         throw;
     }
@@ -174,7 +186,8 @@ Connection::~Connection()
         std::lock_guard held(open.lock);
         open.files.erase(m_db);
         const OpenFile mine{m_file, m_id};
-        last = std::none_of(open.files.begin(), open.files.end(), [&](const auto& entry) { return entry.second == mine; });
+        last = std::none_of(open.files.begin(), open.files.end(),
+                            [&](const auto& entry) { return entry.second == mine; });
     }
     m_statements.reset();
     const bool replaced = last && this->replaced();
@@ -197,7 +210,8 @@ Connection::~Connection()
         // file, and SQLite removes it when no other program has the file open. Should this fail,
         // the log keeps the saves and the next opening reads them.
         if (sound && sqlite3_exec(m_db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) != SQLITE_OK)
-            qCWarning(lcData, "Copying the log of saves into \"%s\" failed (%s): the next opening reads it", qPrintable(m_path), sqlite3_errmsg(m_db));
+            qCWarning(lcData, "Copying the log of saves into \"%s\" failed (%s): the next opening reads it",
+                      qPrintable(m_path), sqlite3_errmsg(m_db));
         // A file not known to be sound is never written, not even by the copy SQLite makes as
         // its last connection closes. No write waited for the verdict, so the log holds only
         // what it held before this process opened the file: kept beside it, where it was.
@@ -255,7 +269,9 @@ StatementCache::Lease Connection::prepare(const QByteArray& sql)
     int rc;
     StatementCache::Lease statement = m_statements->lend(sql, rc);
     if (rc != SQLITE_OK)
-        fail(rc, QStringLiteral("Could not run the statement %1").arg(QString::fromUtf8(sql.size() > 300 ? sql.left(300) + "..." : sql)));
+        fail(rc,
+             QStringLiteral("Could not run the statement %1")
+                 .arg(QString::fromUtf8(sql.size() > 300 ? sql.left(300) + "..." : sql)));
     return statement;
 }
 
@@ -321,12 +337,16 @@ void Connection::requireSqliteFile()
     sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file);
     QByteArray head(100, '\0');
     const int rc = file->pMethods->xRead(file, head.data(), int(head.size()), 0);
-    if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ)   // a short file reads as zeros after its end
+    if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) // a short file reads as zeros after its end
         fail(rc, QStringLiteral("Could not open the database"));
     if (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB")
-        refuse(QStringLiteral("The file \"%1\" is an Access (Jet) database. Vedivad keeps its notes in an SQLite database of this name: move that file away and make a new database with vedivad-mkdb.").arg(m_path));
+        refuse(QStringLiteral("The file \"%1\" is an Access (Jet) database. Vedivad keeps its notes in an SQLite "
+                              "database of this name: move that file away and make a new database with vedivad-mkdb.")
+                   .arg(m_path));
     if (!head.startsWith(QByteArray("SQLite format 3\0", 16)))
-        refuse(QStringLiteral("The file \"%1\" is not a Vedivad database (it is not an SQLite database file). Move it away and make a new database with vedivad-mkdb.").arg(m_path));
+        refuse(QStringLiteral("The file \"%1\" is not a Vedivad database (it is not an SQLite database file). Move it "
+                              "away and make a new database with vedivad-mkdb.")
+                   .arg(m_path));
 }
 
 // Reads need no verdict; but once the file is known to be damaged, the next use of it

@@ -100,28 +100,28 @@ private:
     void bind(sqlite3_stmt* statement, const QVector<QVariant>& parameters);
     void executeSimple(const char* sql, const QString& doing);
     void undo(const char* sql);
-    QString storedTableName(const QString& name);   // as the file spells it; empty when absent
+    QString storedTableName(const QString& name); // as the file spells it; empty when absent
     QString noTable(const QString& name) const;
-    QString pragma(const char* sql);   // the first value it returns
+    QString pragma(const char* sql); // the first value it returns
     void requireSqliteFile();
     void reportKnownDamage();
-    void requireSound();   // waits for the verdict of the file's check
-    void beforeWrite();    // the path still names the opened file, and the file is sound
+    void requireSound(); // waits for the verdict of the file's check
+    void beforeWrite(); // the path still names the opened file, and the file is sound
     bool replaced();
-    void forgetJournalNames();   // the log and index names that are still this file's, removed
+    void forgetJournalNames(); // the log and index names that are still this file's, removed
 
     QString m_path;
-    QString m_file;   // canonical: one name for the file however the path names it
-    FileId m_id;      // the file opened
-    FileId m_walId;   // its write-ahead log and index (SQLite opens them by name)
+    QString m_file; // canonical: one name for the file however the path names it
+    FileId m_id; // the file opened
+    FileId m_walId; // its write-ahead log and index (SQLite opens them by name)
     FileId m_shmId;
-    bool m_replaced = false;   // found in the past, so for good
+    bool m_replaced = false; // found in the past, so for good
     sqlite3* m_db = nullptr;
     BusyWait m_busy{std::chrono::seconds(BusyTimeoutSeconds)};
     std::shared_ptr<SoundCheck> m_check;
-    bool m_inTransaction = false;   // begin() was called
-    QHash<QString, std::shared_ptr<const Table>> m_tables;   // by lower-case name
-    std::unique_ptr<StatementCache> m_statements;            // prepared once, reused
+    bool m_inTransaction = false; // begin() was called
+    QHash<QString, std::shared_ptr<const Table>> m_tables; // by lower-case name
+    std::unique_ptr<StatementCache> m_statements; // prepared once, reused
 };
 
 } // namespace data

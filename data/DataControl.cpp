@@ -14,7 +14,8 @@ namespace {
 
 bool isSetting(const QString& key)
 {
-    static const QStringList settings = {"Provider", "Data Source", "Persist Security Info", "User ID", "Password", "Mode"};
+    static const QStringList settings
+        = {"Provider", "Data Source", "Persist Security Info", "User ID", "Password", "Mode"};
     return settings.contains(key, Qt::CaseInsensitive) || key.startsWith(u"Jet OLEDB:", Qt::CaseInsensitive);
 }
 
@@ -43,19 +44,22 @@ QString DatabasePath(const QString& connectionString)
         const qsizetype equals = part.indexOf(u'=');
         const QString key = equals < 0 ? QString() : part.left(equals).trimmed();
         if (isSetting(key)) {
-            value = key.compare(u"Provider", Qt::CaseInsensitive) == 0      ? &provider
-                    : key.compare(u"Data Source", Qt::CaseInsensitive) == 0 ? &dataSource
-                                                                             : nullptr;
+            value = key.compare(u"Provider", Qt::CaseInsensitive) == 0  ? &provider
+                : key.compare(u"Data Source", Qt::CaseInsensitive) == 0 ? &dataSource
+                                                                        : nullptr;
             if (value)
                 *value = part.mid(equals + 1).trimmed();
         } else if (value) {
             *value += u';' + part;
         } else if (!part.trimmed().isEmpty()) {
-            refuse(QStringLiteral("The connection string \"%1\" holds \"%2\", which is no setting of it.").arg(connectionString, part));
+            refuse(QStringLiteral("The connection string \"%1\" holds \"%2\", which is no setting of it.")
+                       .arg(connectionString, part));
         }
     }
     if (provider.compare(u"Microsoft.Jet.OLEDB.4.0", Qt::CaseInsensitive) != 0)
-        refuse(QStringLiteral("The connection string \"%1\" names the provider \"%2\"; only Microsoft.Jet.OLEDB.4.0 is served.").arg(connectionString, provider));
+        refuse(QStringLiteral(
+                   "The connection string \"%1\" names the provider \"%2\"; only Microsoft.Jet.OLEDB.4.0 is served.")
+                   .arg(connectionString, provider));
     if (dataSource.isEmpty())
         refuse(QStringLiteral("The connection string \"%1\" names no Data Source.").arg(connectionString));
     return DataSourcePath(dataSource);

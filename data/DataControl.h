@@ -42,7 +42,7 @@ public:
     void Close();
 
 private:
-    Connection& connection();   // opened at first use
+    Connection& connection(); // opened at first use
 
     QString m_connectionString;
     QString m_recordSource;

@@ -13,7 +13,7 @@ QString refusal(int rc, const QString& detail, const QString& path)
 {
     const QString what = detail.contains(u": ") ? detail.section(QStringLiteral(": "), 1) : detail;
     switch (rc) {
-    case SQLITE_CONSTRAINT_CHECK:   // the schema names each rule: "Title is text of at most 255 characters"
+    case SQLITE_CONSTRAINT_CHECK: // the schema names each rule: "Title is text of at most 255 characters"
         return QStringLiteral("a value does not meet the rule \"%2\" of the database file \"%1\".").arg(path, what);
     case SQLITE_CONSTRAINT_TRIGGER:
         return QStringLiteral("a rule of the database file \"%1\" refused the change: %2.").arg(path, detail);
@@ -23,7 +23,9 @@ QString refusal(int rc, const QString& detail, const QString& path)
     case SQLITE_CONSTRAINT_PRIMARYKEY:
         return QStringLiteral("the database file \"%1\" already holds a row with this value of %2.").arg(path, what);
     case SQLITE_CONSTRAINT_FOREIGNKEY:
-        return QStringLiteral("the change would leave a row that refers to a row the database file \"%1\" does not hold.").arg(path);
+        return QStringLiteral(
+                   "the change would leave a row that refers to a row the database file \"%1\" does not hold.")
+            .arg(path);
     default:
         return QStringLiteral("the database file \"%1\" refused the change (%2).").arg(path, detail);
     }
@@ -33,7 +35,9 @@ QString refusal(int rc, const QString& detail, const QString& path)
 
 QString Connection::damaged(const QString& path, const QString& detail)
 {
-    return QStringLiteral("the database file \"%1\" is damaged (%2). Vedivad leaves it as it is: restore it from a backup.").arg(path, detail);
+    return QStringLiteral(
+               "the database file \"%1\" is damaged (%2). Vedivad leaves it as it is: restore it from a backup.")
+        .arg(path, detail);
 }
 
 QString Connection::describe(int rc, const QString& detail, const QString& path, std::chrono::milliseconds waited)
@@ -44,19 +48,23 @@ QString Connection::describe(int rc, const QString& detail, const QString& path,
     case SQLITE_LOCKED: {
         // In whole tenths of a second: "waited 5 seconds", "waited 0.6 seconds".
         const double seconds = double(waited.count() / 100) / 10;
-        const QString time = seconds <= 0   ? QString()
-                             : seconds == 1 ? QStringLiteral(" (waited 1 second)")
-                                            : QStringLiteral(" (waited %1 seconds)").arg(seconds);
-        reason = QStringLiteral("the database file \"%1\" is locked by another program%2. Close the program that holds it and try again.").arg(path, time);
+        const QString time = seconds <= 0 ? QString()
+            : seconds == 1                ? QStringLiteral(" (waited 1 second)")
+                                          : QStringLiteral(" (waited %1 seconds)").arg(seconds);
+        reason = QStringLiteral("the database file \"%1\" is locked by another program%2. Close the program that holds "
+                                "it and try again.")
+                     .arg(path, time);
         break;
     }
-    case SQLITE_NOTADB:   // the file begins as an SQLite database does: the rest of its header is damaged
+    case SQLITE_NOTADB: // the file begins as an SQLite database does: the rest of its header is damaged
     case SQLITE_CORRUPT:
         reason = damaged(path, detail);
         break;
     case SQLITE_READONLY:
     case SQLITE_PERM:
-        reason = QStringLiteral("the database file \"%1\" cannot be written (%2). Check the permissions of the file and of its folder.").arg(path, detail);
+        reason = QStringLiteral("the database file \"%1\" cannot be written (%2). Check the permissions of the file "
+                                "and of its folder.")
+                     .arg(path, detail);
         break;
     case SQLITE_FULL:
         reason = QStringLiteral("the disk that holds the database file \"%1\" is full.").arg(path);

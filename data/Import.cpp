@@ -43,7 +43,8 @@ void insert(sqlite3* db, const char* table, const ImportedTable& rows)
                 sqlite3_bind_text(statement, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
             } else if (value.typeId() == QMetaType::QString) {
                 const QByteArray text = value.toString().toUtf8();
-                sqlite3_bind_text64(statement, i + 1, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+                sqlite3_bind_text64(statement, i + 1, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
+                                    SQLITE_UTF8);
             } else {
                 sqlite3_bind_int64(statement, i + 1, value.toLongLong());
             }
@@ -81,22 +82,29 @@ void fill(const QString& path, const ImportedTable& categories, const ImportedTa
 
 } // namespace
 
-void CreateDatabaseWith(const QString& path, const ImportedTable& categories, const ImportedTable& notes, const QString& keepReplaced)
+void CreateDatabaseWith(const QString& path, const ImportedTable& categories, const ImportedTable& notes,
+                        const QString& keepReplaced)
 {
     const QFileInfo target(path);
-    const QString temporary = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".new-%1").arg(::getpid());
+    const QString temporary
+        = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".new-%1").arg(::getpid());
     const QByteArray to = QFile::encodeName(path);
     const QByteArray from = QFile::encodeName(temporary);
     if (keepReplaced.isEmpty() && QFileInfo::exists(path))
-        refuse(QStringLiteral("\"%1\" already exists; it was left as it is. Move it away first, or choose another path.").arg(path));
+        refuse(
+            QStringLiteral("\"%1\" already exists; it was left as it is. Move it away first, or choose another path.")
+                .arg(path));
     // SQLite would take a log of that name for the new file's own and replay its pages into it.
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
         if (QFileInfo::exists(path + QLatin1String(suffix)))
-            refuse(QStringLiteral("\"%1%2\" is there beside \"%1\": it may hold the latest saves of a database of that name. Nothing was changed: move it away first.")
+            refuse(QStringLiteral("\"%1%2\" is there beside \"%1\": it may hold the latest saves of a database of that "
+                                  "name. Nothing was changed: move it away first.")
                        .arg(path, QLatin1String(suffix)));
     }
     if (!keepReplaced.isEmpty() && QFileInfo::exists(keepReplaced))
-        refuse(QStringLiteral("\"%1\" is there already: the file \"%2\" would be kept under that name. Nothing was changed: move it away first.").arg(keepReplaced, path));
+        refuse(QStringLiteral("\"%1\" is there already: the file \"%2\" would be kept under that name. Nothing was "
+                              "changed: move it away first.")
+                   .arg(keepReplaced, path));
     CreateDatabase(temporary);
     try {
         fill(temporary, categories, notes);
@@ -104,11 +112,13 @@ void CreateDatabaseWith(const QString& path, const ImportedTable& categories, co
             // The original keeps its name until the new file replaces it in one step, and
             // stays beside it under the other name: a link never overwrites.
             if (::link(to.constData(), QFile::encodeName(keepReplaced).constData()) != 0)
-                refuse(QStringLiteral("Could not keep \"%1\" as \"%2\" (%3). Nothing was changed.").arg(path, keepReplaced, reason(errno)));
+                refuse(QStringLiteral("Could not keep \"%1\" as \"%2\" (%3). Nothing was changed.")
+                           .arg(path, keepReplaced, reason(errno)));
             if (::rename(from.constData(), to.constData()) != 0) {
                 const int error = errno;
                 ::unlink(QFile::encodeName(keepReplaced).constData());
-                refuse(QStringLiteral("Could not put the new database in place of \"%1\" (%2). Nothing was changed.").arg(path, reason(error)));
+                refuse(QStringLiteral("Could not put the new database in place of \"%1\" (%2). Nothing was changed.")
+                           .arg(path, reason(error)));
             }
         } else {
             if (::link(from.constData(), to.constData()) != 0)
@@ -135,13 +145,22 @@ bool IsAccessFile(const QString& path)
 QString ConvertAccessFile(const QString& converter, const QString& path)
 {
     if (!QFileInfo(converter).isExecutable())
-        refuse(QStringLiteral("\"%1\" is an Access database, and the converter \"%2\" that brings its notes over is not there. Nothing was changed.").arg(path, converter));
+        refuse(QStringLiteral("\"%1\" is an Access database, and the converter \"%2\" that brings its notes over is "
+                              "not there. Nothing was changed.")
+                   .arg(path, converter));
     QProcess process;
     process.start(converter, {QStringLiteral("--from"), path, path});
     process.waitForFinished(-1);
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        const QString said = QString::fromLocal8Bit(process.readAllStandardError()).trimmed().remove(QRegularExpression(QStringLiteral("^vedivad-mkdb: ")));
-        refuse(said.isEmpty() ? QStringLiteral("The Access file \"%1\" could not be converted: the converter failed (%2). Nothing was written.").arg(path, process.errorString()) : said);
+        const QString said = QString::fromLocal8Bit(process.readAllStandardError())
+                                 .trimmed()
+                                 .remove(QRegularExpression(QStringLiteral("^vedivad-mkdb: ")));
+        refuse(
+            said.isEmpty()
+                ? QStringLiteral(
+                      "The Access file \"%1\" could not be converted: the converter failed (%2). Nothing was written.")
+                      .arg(path, process.errorString())
+                : said);
     }
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }

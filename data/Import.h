@@ -18,7 +18,8 @@ struct ImportedTable {
 // renamed to path at the end, so that path is there complete or not at all. With
 // keepReplaced, path may name a file already (the database converted); it is kept, unchanged,
 // as keepReplaced, which must not be there. Throws DataError; nothing is left then.
-void CreateDatabaseWith(const QString& path, const ImportedTable& categories, const ImportedTable& notes, const QString& keepReplaced = QString());
+void CreateDatabaseWith(const QString& path, const ImportedTable& categories, const ImportedTable& notes,
+                        const QString& keepReplaced = QString());
 
 // True when the file at path begins as an Access (Jet) database does.
 bool IsAccessFile(const QString& path);

@@ -7,7 +7,10 @@ namespace {
 // A cursor over the text of a date; each read returns false when the text does not fit.
 class DateReader {
 public:
-    explicit DateReader(QStringView text) : m_text(text.trimmed()) {}
+    explicit DateReader(QStringView text)
+        : m_text(text.trimmed())
+    {
+    }
 
     bool atEnd() const { return m_pos == m_text.size(); }
     qsizetype pos() const { return m_pos; }
@@ -29,7 +32,8 @@ public:
     {
         int digits = 0;
         value = 0;
-        while (m_pos < m_text.size() && digits < maxDigits && m_text[m_pos].isDigit() && m_text[m_pos].unicode() < 128) {
+        while (m_pos < m_text.size() && digits < maxDigits && m_text[m_pos].isDigit()
+               && m_text[m_pos].unicode() < 128) {
             value = value * 10 + (m_text[m_pos].unicode() - '0');
             ++m_pos;
             ++digits;
@@ -95,11 +99,11 @@ std::optional<QDateTime> ParseDateText(QStringView text)
     QDate date;
     if (!reader.number(1, 4, a))
         return std::nullopt;
-    if (reader.skip(u'/')) {   // m/d/yyyy
+    if (reader.skip(u'/')) { // m/d/yyyy
         if (!reader.number(1, 2, b) || !reader.skip(u'/') || !reader.number(4, 4, c))
             return std::nullopt;
         date = QDate(c, a, b);
-    } else if (reader.pos() == 4 && reader.skip(u'-')) {   // yyyy-mm-dd
+    } else if (reader.pos() == 4 && reader.skip(u'-')) { // yyyy-mm-dd
         if (!reader.number(1, 2, b) || !reader.skip(u'-') || !reader.number(1, 2, c))
             return std::nullopt;
         date = QDate(a, b, c);
@@ -121,7 +125,8 @@ QString StoredDateText(const QDateTime& value)
 {
     const QDate d = value.date();
     const QTime t = value.time();
-    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(), t.hour(), t.minute(),
+                             t.second());
 }
 
 std::optional<QDateTime> ParseStoredDate(const char* text, qsizetype size)
@@ -139,7 +144,8 @@ std::optional<QDateTime> ParseStoredDate(const char* text, qsizetype size)
         return true;
     };
     int y, mo, d, h, mi, s;
-    if (!field(0, 4, y) || !field(5, 2, mo) || !field(8, 2, d) || !field(11, 2, h) || !field(14, 2, mi) || !field(17, 2, s))
+    if (!field(0, 4, y) || !field(5, 2, mo) || !field(8, 2, d) || !field(11, 2, h) || !field(14, 2, mi)
+        || !field(17, 2, s))
         return std::nullopt;
     const QDate date(y, mo, d);
     if (!date.isValid() || h > 23 || mi > 59 || s > 59)

@@ -64,7 +64,7 @@ void encodeUtf8(char*& out, char32_t c)
 // The text case-folded, still UTF-8, so that a run of plain characters is found with memmem.
 void foldUtf8(const unsigned char* s, size_t size, std::string& folded)
 {
-    folded.resize(size * 2);   // folding grows a text by half at most (a two-byte letter may fold to three bytes)
+    folded.resize(size * 2); // folding grows a text by half at most (a two-byte letter may fold to three bytes)
     char* out = folded.data();
     for (size_t i = 0; i < size;) {
         const unsigned char b = s[i];
@@ -99,7 +99,8 @@ const std::string& foldedText(const char* utf8, qsizetype size)
 
 [[noreturn]] void invalidPattern(QStringView pattern, const char* why)
 {
-    throw DataError(QStringLiteral("Invalid pattern string \"%1\" after LIKE: %2.").arg(pattern, QLatin1String(why)).toStdString());
+    throw DataError(
+        QStringLiteral("Invalid pattern string \"%1\" after LIKE: %2.").arg(pattern, QLatin1String(why)).toStdString());
 }
 
 } // namespace
@@ -108,8 +109,10 @@ bool LikePattern::Element::accepts(char32_t c) const
 {
     switch (kind) {
     case Kind::Any:
-    case Kind::One: return true;
-    case Kind::Char: return c == ch;
+    case Kind::One:
+        return true;
+    case Kind::Char:
+        return c == ch;
     case Kind::Set:
         for (const auto& [low, high] : ranges)
             if (c >= low && c <= high)
@@ -161,7 +164,9 @@ LikePattern::LikePattern(QStringView pattern)
         }
     }
     // Runs of plain characters between %, the shape of every search term, are found directly.
-    m_literals = std::all_of(m_elements.begin(), m_elements.end(), [](const Element& e) { return e.kind != Element::Kind::One && e.kind != Element::Kind::Set; });
+    m_literals = std::all_of(m_elements.begin(), m_elements.end(), [](const Element& e) {
+        return e.kind != Element::Kind::One && e.kind != Element::Kind::Set;
+    });
     if (!m_literals || m_elements.empty())
         return;
     m_anchoredStart = m_elements.front().kind != Element::Kind::Any;
@@ -201,7 +206,7 @@ bool LikePattern::matchesLiterals(std::string_view text) const
         first = 1;
     }
     if (m_anchoredEnd) {
-        if (last == first)   // the one segment stands at both ends
+        if (last == first) // the one segment stands at both ends
             return from == end;
         const std::string& tail = m_segments.back();
         if (end - from < tail.size() || !text.ends_with(tail))
@@ -282,7 +287,8 @@ void jetLike(sqlite3_context* context, int, sqlite3_value** argv)
         return;
     }
     auto& cache = *static_cast<PatternCache*>(sqlite3_user_data(context));
-    const std::string_view text(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])), size_t(sqlite3_value_bytes(argv[1])));
+    const std::string_view text(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])),
+                                size_t(sqlite3_value_bytes(argv[1])));
     try {
         const LikePattern& pattern = cache.pattern(text);
         const auto* value = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
@@ -305,8 +311,8 @@ void jetLike(sqlite3_context* context, int, sqlite3_value** argv)
 
 void RegisterJetLike(sqlite3* db)
 {
-    sqlite3_create_function_v2(db, "jet_like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, new PatternCache, jetLike, nullptr, nullptr,
-                               [](void* cache) { delete static_cast<PatternCache*>(cache); });
+    sqlite3_create_function_v2(db, "jet_like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, new PatternCache, jetLike,
+                               nullptr, nullptr, [](void* cache) { delete static_cast<PatternCache*>(cache); });
 }
 
 } // namespace data

@@ -18,12 +18,16 @@ public:
     explicit LikePattern(QStringView pattern);
 
     bool matches(const char* utf8, qsizetype size) const;
-    bool beyondAscii() const { return m_beyondAscii; }   // holds a character beyond ASCII
+    bool beyondAscii() const { return m_beyondAscii; } // holds a character beyond ASCII
 
 private:
     struct Element {
         enum class Kind { Any, One, Char, Set };
-        explicit Element(Kind k, char32_t c = 0) : kind(k), ch(c) {}
+        explicit Element(Kind k, char32_t c = 0)
+            : kind(k)
+            , ch(c)
+        {
+        }
 
         Kind kind;
         char32_t ch;
@@ -36,10 +40,10 @@ private:
     bool matchesElements(std::string_view text) const;
 
     std::vector<Element> m_elements;
-    bool m_literals = false;   // only % and plain characters: matched as m_segments
+    bool m_literals = false; // only % and plain characters: matched as m_segments
     bool m_beyondAscii = false;
     bool m_anchoredStart = false, m_anchoredEnd = false;
-    std::vector<std::string> m_segments;   // case-folded UTF-8, between the %
+    std::vector<std::string> m_segments; // case-folded UTF-8, between the %
 };
 
 // Registers jet_like(value, pattern) on a connection: true when the text value matches, NULL

@@ -14,15 +14,19 @@ namespace {
 struct Token {
     enum class Kind { Word, Name, String, Date, Number, Symbol, End };
     Kind kind = Kind::End;
-    QString text;   // the word, name, string's value, date's text or symbol
+    QString text; // the word, name, string's value, date's text or symbol
     qsizetype position = 0;
-    qsizetype length = 0;   // of its text in the statement
-    QVariant value;   // a number as qint64, a date as its stored text
+    qsizetype length = 0; // of its text in the statement
+    QVariant value; // a number as qint64, a date as its stored text
 };
 
 class Translator {
 public:
-    explicit Translator(const QString& sql) : m_sql(sql) { tokenize(); }
+    explicit Translator(const QString& sql)
+        : m_sql(sql)
+    {
+        tokenize();
+    }
 
     JetSelect select()
     {
@@ -51,7 +55,8 @@ private:
     {
         if (token.kind == Token::Kind::End)
             return QStringLiteral("the end of the text");
-        return QStringLiteral("\"%1\" at position %2").arg(m_sql.mid(token.position, token.length), QString::number(token.position + 1));
+        return QStringLiteral("\"%1\" at position %2")
+            .arg(m_sql.mid(token.position, token.length), QString::number(token.position + 1));
     }
 
     void tokenize()
@@ -80,7 +85,8 @@ private:
                 bool ok = false;
                 const qint64 number = m_sql.mid(start, i - start).toLongLong(&ok);
                 if (!ok || (i < n && isWordChar(m_sql[i])))
-                    fail(QStringLiteral("\"%1\" at position %2 is not a whole number the engine can read").arg(m_sql.mid(start, i - start + 1), QString::number(start + 1)));
+                    fail(QStringLiteral("\"%1\" at position %2 is not a whole number the engine can read")
+                             .arg(m_sql.mid(start, i - start + 1), QString::number(start + 1)));
                 token.kind = Token::Kind::Number;
                 token.value = number;
             } else if (c == u'[') {
@@ -97,9 +103,10 @@ private:
                 ++i;
                 while (true) {
                     if (i == n)
-                        fail(QStringLiteral("the quote %1 at position %2 is not closed").arg(c).arg(token.position + 1));
+                        fail(
+                            QStringLiteral("the quote %1 at position %2 is not closed").arg(c).arg(token.position + 1));
                     if (m_sql[i] == c) {
-                        if (i + 1 < n && m_sql[i + 1] == c) {   // a doubled quote is a quote
+                        if (i + 1 < n && m_sql[i + 1] == c) { // a doubled quote is a quote
                             token.text += c;
                             i += 2;
                             continue;
@@ -117,12 +124,15 @@ private:
                 token.text = m_sql.mid(i + 1, close - i - 1);
                 const auto date = ParseDateText(token.text);
                 if (!date)
-                    fail(QStringLiteral("#%1# at position %2 is not a valid date").arg(token.text, QString::number(i + 1)));
+                    fail(QStringLiteral("#%1# at position %2 is not a valid date")
+                             .arg(token.text, QString::number(i + 1)));
                 token.value = StoredDateText(*date);
                 i = close + 1;
             } else {
                 static const QString symbols[] = {"<=", ">=", "<>", "=", "<", ">", "(", ")", "*", "-"};
-                const auto match = std::find_if(std::begin(symbols), std::end(symbols), [&](const QString& s) { return QStringView(m_sql).mid(i).startsWith(s); });
+                const auto match = std::find_if(std::begin(symbols), std::end(symbols), [&](const QString& s) {
+                    return QStringView(m_sql).mid(i).startsWith(s);
+                });
                 if (match == std::end(symbols))
                     fail(QStringLiteral("unexpected character \"%1\" at position %2").arg(c).arg(i + 1));
                 token.kind = Token::Kind::Symbol;
@@ -165,7 +175,8 @@ private:
     {
         const Token& token = peek();
         static const char* keywords[] = {"SELECT", "FROM", "WHERE", "AND", "OR", "LIKE", "NOT"};
-        const bool keyword = std::any_of(std::begin(keywords), std::end(keywords), [&](const char* k) { return isWord(token, k); });
+        const bool keyword
+            = std::any_of(std::begin(keywords), std::end(keywords), [&](const char* k) { return isWord(token, k); });
         if (token.kind == Token::Kind::Name || (token.kind == Token::Kind::Word && !keyword))
             return take().text;
         fail(QStringLiteral("%1 expected, found %2").arg(QLatin1String(what), describe(token)));
@@ -177,7 +188,9 @@ private:
     {
         if (terms.size() == 1)
             return terms.front();
-        const auto group = [op](std::span<const QByteArray> part) { return part.size() == 1 ? part.front() : '(' + balanced(part, op) + ')'; };
+        const auto group = [op](std::span<const QByteArray> part) {
+            return part.size() == 1 ? part.front() : '(' + balanced(part, op) + ')';
+        };
         const size_t half = terms.size() / 2;
         return group(terms.first(half)) + op + group(terms.subspan(half));
     }
@@ -195,7 +208,8 @@ private:
             QByteArray term = andExpression(depth);
             QByteArray key = term;
             for (qsizetype i = firstParameter; i < m_result.parameters.size(); ++i)
-                key += '\0' + QByteArray::number(m_result.parameters[i].typeId()) + ':' + m_result.parameters[i].toString().toUtf8();
+                key += '\0' + QByteArray::number(m_result.parameters[i].typeId()) + ':'
+                    + m_result.parameters[i].toString().toUtf8();
             if (seen.contains(key)) {
                 m_result.parameters.resize(firstParameter);
                 continue;
@@ -233,12 +247,13 @@ private:
             const Token& pattern = take();
             if (pattern.kind != Token::Kind::String)
                 fail(QStringLiteral("a quoted pattern expected after LIKE, found %1").arg(describe(pattern)));
-            LikePattern{pattern.text};   // a malformed pattern fails here, before the statement runs
+            LikePattern{pattern.text}; // a malformed pattern fails here, before the statement runs
             m_result.parameters.append(pattern.text);
             return "jet_like(" + QuoteIdentifier(field) + ", ?)";
         }
         static const char* operators[] = {"=", "<>", "<=", ">=", "<", ">"};
-        const auto op = std::find_if(std::begin(operators), std::end(operators), [&](const char* o) { return isSymbol(peek(), o); });
+        const auto op = std::find_if(std::begin(operators), std::end(operators),
+                                     [&](const char* o) { return isSymbol(peek(), o); });
         if (op == std::end(operators))
             fail(QStringLiteral("LIKE or a comparison expected after [%1], found %2").arg(field, describe(peek())));
         take();
@@ -251,7 +266,8 @@ private:
         else if (value.kind == Token::Kind::Date && !negative)
             m_result.parameters.append(value.value);
         else
-            fail(QStringLiteral("a number or a #date# expected after %1, found %2").arg(QLatin1String(*op), describe(value)));
+            fail(QStringLiteral("a number or a #date# expected after %1, found %2")
+                     .arg(QLatin1String(*op), describe(value)));
         return QuoteIdentifier(field) + ' ' + *op + " ?";
     }
 

@@ -12,9 +12,9 @@ namespace data {
 // dates the stored date text, LIKE our jet_like function.
 struct JetSelect {
     QString table;
-    QByteArray where;               // SQLite condition, empty when the statement has none
-    QVector<QVariant> parameters;   // for the ? of `where`, in order
-    QStringList fields;             // fields the condition names, to be checked against the table
+    QByteArray where; // SQLite condition, empty when the statement has none
+    QVector<QVariant> parameters; // for the ? of `where`, in order
+    QStringList fields; // fields the condition names, to be checked against the table
 };
 
 // Accepts the shapes the program issues: SELECT * FROM table, optionally WHERE conditions of

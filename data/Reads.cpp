@@ -46,7 +46,8 @@ std::shared_ptr<const Table> Connection::table(const QString& name)
         while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
             Column column;
             column.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
-            column.kind = kindOf(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 2))), column.maxLength);
+            column.kind = kindOf(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 2))),
+                                 column.maxLength);
             table->columns.append(column);
         }
         if (rc != SQLITE_DONE)
@@ -54,7 +55,9 @@ std::shared_ptr<const Table> Connection::table(const QString& name)
     }
     table->keyColumn = table->columnIndex(u"UniqueID");
     if (table->keyColumn < 0)
-        refuse(QStringLiteral("The table %1 of the database file \"%2\" has no field UniqueID: it is not a Vedivad database.").arg(table->name, m_path));
+        refuse(QStringLiteral(
+                   "The table %1 of the database file \"%2\" has no field UniqueID: it is not a Vedivad database.")
+                   .arg(table->name, m_path));
     table->rowSql = "SELECT * FROM " + table->quotedName() + " WHERE " + table->quotedKey() + " = ?";
     m_tables.insert(key, table);
     return table;
@@ -62,7 +65,8 @@ std::shared_ptr<const Table> Connection::table(const QString& name)
 
 QString Connection::storedTableName(const QString& name)
 {
-    const StatementCache::Lease lease = prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
+    const StatementCache::Lease lease
+        = prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
     sqlite3_stmt* statement = lease.get();
     bind(statement, {name});
     const int rc = sqlite3_step(statement);
@@ -75,7 +79,9 @@ QString Connection::storedTableName(const QString& name)
 
 QString Connection::noTable(const QString& name) const
 {
-    return QStringLiteral("The database file \"%1\" has no table %2: it is not a Vedivad database, or it is damaged. Make a new database with vedivad-mkdb.").arg(m_path, name);
+    return QStringLiteral("The database file \"%1\" has no table %2: it is not a Vedivad database, or it is damaged. "
+                          "Make a new database with vedivad-mkdb.")
+        .arg(m_path, name);
 }
 
 Snapshot Connection::open(const JetSelect& statement)
@@ -85,9 +91,10 @@ Snapshot Connection::open(const JetSelect& statement)
     snapshot.table = table(statement.table);
     for (const QString& field : statement.fields) {
         if (snapshot.table->columnIndex(field) < 0)
-            refuse(QStringLiteral("The field [%1] is not in table %2 of the database file \"%3\".").arg(field, snapshot.table->name, m_path));
+            refuse(QStringLiteral("The field [%1] is not in table %2 of the database file \"%3\".")
+                       .arg(field, snapshot.table->name, m_path));
     }
-    prepare(keysSql(*snapshot.table, statement.where));   // a condition SQLite cannot run fails here
+    prepare(keysSql(*snapshot.table, statement.where)); // a condition SQLite cannot run fails here
     return snapshot;
 }
 
@@ -148,7 +155,9 @@ bool Connection::readRow(Snapshot& snapshot, qsizetype row)
     sqlite3_stmt* statement = lease.get();
     const int columns = int(table.columns.size());
     if (sqlite3_column_count(statement) != columns)
-        refuse(QStringLiteral("The fields of table %1 in the database file \"%2\" changed while Vedivad was running. Start Vedivad again.").arg(table.name, m_path));
+        refuse(QStringLiteral("The fields of table %1 in the database file \"%2\" changed while Vedivad was running. "
+                              "Start Vedivad again.")
+                   .arg(table.name, m_path));
     int rc = sqlite3_bind_int64(statement, 1, snapshot.keys[row]);
     if (rc != SQLITE_OK)
         fail(rc, QStringLiteral("Could not pass a value to the database"));

@@ -17,24 +17,31 @@ namespace {
 {
     QString shown = value.toString();
     if (shown.size() > 40)
-        shown = shown.left(shown[39].isHighSurrogate() ? 39 : 40) + QStringLiteral("...");   // never half a character
-    refuse(QStringLiteral("The value \"%1\" does not fit the field %2 of table %3: %4.").arg(shown, column.name, table.name, why));
+        shown = shown.left(shown[39].isHighSurrogate() ? 39 : 40) + QStringLiteral("..."); // never half a character
+    refuse(QStringLiteral("The value \"%1\" does not fit the field %2 of table %3: %4.")
+               .arg(shown, column.name, table.name, why));
 }
 
 QVariant cellValue(const Snapshot& snapshot, const Column& column, const Cell& cell)
 {
     const char* bytes = snapshot.bytes.constData() + cell.offset;
     switch (cell.type) {
-    case Cell::Type::Null: return QVariant();
-    case Cell::Type::Integer: return QVariant(cell.integer);
-    case Cell::Type::Real: return QVariant(cell.real);
-    case Cell::Type::Blob: return QVariant(QByteArray(bytes, cell.size));
+    case Cell::Type::Null:
+        return QVariant();
+    case Cell::Type::Integer:
+        return QVariant(cell.integer);
+    case Cell::Type::Real:
+        return QVariant(cell.real);
+    case Cell::Type::Blob:
+        return QVariant(QByteArray(bytes, cell.size));
     case Cell::Type::Text:
         if (column.kind == Column::Kind::Date) {
             const auto date = ParseStoredDate(bytes, cell.size);
             if (!date)
-                refuse(QStringLiteral("The field %1 of table %2 holds \"%3\", which is not a date (database file \"%4\").")
-                           .arg(column.name, snapshot.table->name, QString::fromUtf8(bytes, cell.size), snapshot.table->file));
+                refuse(
+                    QStringLiteral("The field %1 of table %2 holds \"%3\", which is not a date (database file \"%4\").")
+                        .arg(column.name, snapshot.table->name, QString::fromUtf8(bytes, cell.size),
+                             snapshot.table->file));
             return *date;
         }
         return StoredText(QByteArrayView(bytes, cell.size));
@@ -104,7 +111,10 @@ QVariant storedValue(const Table& table, const Column& column, const QVariant& v
             // emoji) is one, not the two units QString holds it in.
             const qsizetype characters = text.toUcs4().size();
             if (characters > column.maxLength)
-                doesNotFit(table, column, value, QStringLiteral("it is %1 characters long, and the field holds at most %2").arg(characters).arg(column.maxLength));
+                doesNotFit(table, column, value,
+                           QStringLiteral("it is %1 characters long, and the field holds at most %2")
+                               .arg(characters)
+                               .arg(column.maxLength));
         }
         return text;
     }
@@ -134,7 +144,8 @@ void Recordset::reset(std::shared_ptr<Connection> connection, Snapshot snapshot,
 void Recordset::requireOpen() const
 {
     if (!m_connection)
-        refuse(QStringLiteral("The recordset is closed: its data control has not been refreshed, or its last refresh failed."));
+        refuse(QStringLiteral(
+            "The recordset is closed: its data control has not been refreshed, or its last refresh failed."));
 }
 
 void Recordset::requireRows()
@@ -190,7 +201,8 @@ void Recordset::MoveNext()
     // Not Eof(): moving past a row does not read it.
     requireRows();
     if (m_position >= m_snapshot.rowCount())
-        refuse(QStringLiteral("Cannot move to the next row: the recordset of table %1 is already at its end (EOF).").arg(m_snapshot.table->name));
+        refuse(QStringLiteral("Cannot move to the next row: the recordset of table %1 is already at its end (EOF).")
+                   .arg(m_snapshot.table->name));
     storePendingChanges();
     m_position = nextRow(m_position);
 }
@@ -198,7 +210,8 @@ void Recordset::MoveNext()
 void Recordset::MoveLast()
 {
     if (RecordCount() == 0)
-        refuse(QStringLiteral("Cannot move to the last row: the result from table %1 holds no rows.").arg(m_snapshot.table->name));
+        refuse(QStringLiteral("Cannot move to the last row: the result from table %1 holds no rows.")
+                   .arg(m_snapshot.table->name));
     if (!m_rowsRead) {
         m_movedLast = true;
         return;
@@ -212,7 +225,8 @@ void Recordset::MoveLast()
 const Cell* Recordset::currentRow()
 {
     if (Eof())
-        refuse(QStringLiteral("There is no current row: the recordset of table %1 is at its end (EOF).").arg(m_snapshot.table->name));
+        refuse(QStringLiteral("There is no current row: the recordset of table %1 is at its end (EOF).")
+                   .arg(m_snapshot.table->name));
     if (m_deleted[m_position])
         refuse(QStringLiteral("The current row of table %1 has been deleted.").arg(m_snapshot.table->name));
     return m_snapshot.row(m_position);
@@ -223,7 +237,8 @@ int Recordset::column(const QString& name) const
     const Table& table = *m_snapshot.table;
     const int index = table.columnIndex(name);
     if (index < 0)
-        refuse(QStringLiteral("The field %1 is not in table %2 of the database file \"%3\".").arg(name, table.name, table.file));
+        refuse(QStringLiteral("The field %1 is not in table %2 of the database file \"%3\".")
+                   .arg(name, table.name, table.file));
     return index;
 }
 
@@ -240,10 +255,12 @@ void Recordset::setField(const QString& name, const QVariant& value)
     const Table& table = *m_snapshot.table;
     const int index = column(name);
     if (index == table.keyColumn)
-        refuse(QStringLiteral("The field %1 of table %2 is numbered by the database; it cannot be written.").arg(table.columns[index].name, table.name));
+        refuse(QStringLiteral("The field %1 of table %2 is numbered by the database; it cannot be written.")
+                   .arg(table.columns[index].name, table.name));
     const QVariant stored = storedValue(table, table.columns[index], value);
     setCell(m_position, index, stored);
-    const auto known = std::find_if(m_pending.begin(), m_pending.end(), [index](const auto& change) { return change.first == index; });
+    const auto known = std::find_if(m_pending.begin(), m_pending.end(),
+                                    [index](const auto& change) { return change.first == index; });
     if (known != m_pending.end())
         known->second = stored;
     else
@@ -254,7 +271,8 @@ void Recordset::setCell(qsizetype row, int column, const QVariant& stored)
 {
     Cell cell;
     switch (stored.typeId()) {
-    case QMetaType::UnknownType: break;
+    case QMetaType::UnknownType:
+        break;
     case QMetaType::LongLong:
         cell.type = Cell::Type::Integer;
         cell.integer = stored.toLongLong();
@@ -280,7 +298,7 @@ void Recordset::AddNew()
 {
     requireRows();
     storePendingChanges();
-    m_snapshot.appendRow(0);   // numbered when stored
+    m_snapshot.appendRow(0); // numbered when stored
     m_deleted.append(false);
     m_position = m_snapshot.rowCount() - 1;
     m_snapshot.fill(m_position);
@@ -320,10 +338,15 @@ void Recordset::Update()
     } else {
         const qint64 uniqueId = m_snapshot.keys[m_position];
         values.append(uniqueId);
-        const QByteArray sql = "UPDATE " + table.quotedName() + " SET " + names.join(" = ?, ") + " = ? WHERE " + key + " = ?";
+        const QByteArray sql
+            = "UPDATE " + table.quotedName() + " SET " + names.join(" = ?, ") + " = ? WHERE " + key + " = ?";
         m_connection->transaction([&] {
             if (m_connection->execute(sql, values) != 1)
-                refuse(QStringLiteral("The row with UniqueID %1 of table %2 is no longer in the database, so it cannot be updated.").arg(uniqueId).arg(table.name));
+                refuse(
+                    QStringLiteral(
+                        "The row with UniqueID %1 of table %2 is no longer in the database, so it cannot be updated.")
+                        .arg(uniqueId)
+                        .arg(table.name));
         });
     }
     m_adding = false;
@@ -339,7 +362,11 @@ void Recordset::Delete()
         const QByteArray sql = "DELETE FROM " + table.quotedName() + " WHERE " + table.quotedKey() + " = ?";
         m_connection->transaction([&] {
             if (m_connection->execute(sql, {uniqueId}) != 1)
-                refuse(QStringLiteral("The row with UniqueID %1 of table %2 is no longer in the database, so it cannot be deleted.").arg(uniqueId).arg(table.name));
+                refuse(
+                    QStringLiteral(
+                        "The row with UniqueID %1 of table %2 is no longer in the database, so it cannot be deleted.")
+                        .arg(uniqueId)
+                        .arg(table.name));
         });
     }
     m_deleted[m_position] = true;

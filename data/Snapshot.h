@@ -13,17 +13,17 @@ struct Column {
     enum class Kind { Integer, Date, Text, Other };
     QString name;
     Kind kind = Kind::Other;
-    int maxLength = 0;   // characters, 0 when unlimited
+    int maxLength = 0; // characters, 0 when unlimited
 };
 
 struct Table {
-    QString file;   // the database file, for descriptions of errors
+    QString file; // the database file, for descriptions of errors
     QString name;
     QVector<Column> columns;
-    int keyColumn = -1;   // UniqueID
-    QByteArray rowSql;    // the statement that reads one row by its UniqueID
+    int keyColumn = -1; // UniqueID
+    QByteArray rowSql; // the statement that reads one row by its UniqueID
 
-    int columnIndex(QStringView name) const;   // case-insensitive, -1 when absent
+    int columnIndex(QStringView name) const; // case-insensitive, -1 when absent
     // The table's name and its UniqueID field, quoted for SQLite.
     QByteArray quotedName() const;
     QByteArray quotedKey() const;
@@ -45,13 +45,13 @@ struct Cell {
 // table->columns.size() cells lie together in `cells`).
 struct Snapshot {
     std::shared_ptr<const Table> table;
-    QVector<qint64> keys;            // the UniqueID of each row
-    QVector<qsizetype> firstCells;   // where each row's cells begin in `cells`; -1 until read
+    QVector<qint64> keys; // the UniqueID of each row
+    QVector<qsizetype> firstCells; // where each row's cells begin in `cells`; -1 until read
     QVector<Cell> cells;
     QByteArray bytes;
 
     qsizetype rowCount() const;
-    void appendRow(qint64 key);   // a row whose values are not read yet
+    void appendRow(qint64 key); // a row whose values are not read yet
     bool isRead(qsizetype index) const;
     // The cells of a read row.
     Cell* row(qsizetype index);

@@ -12,9 +12,9 @@
 #include <chrono>
 #include <malloc.h>
 #include <pthread.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
-#include <sqlite3.h>
 
 namespace data {
 
@@ -58,7 +58,9 @@ std::shared_ptr<SoundCheck> SoundCheck::of(const QString& file, const QString& p
 }
 
 SoundCheck::SoundCheck(const QString& file, const QString& path, bool knownSound)
-    : m_file(file), m_path(path), m_state(knownSound ? State::Sound : State::Running)
+    : m_file(file)
+    , m_path(path)
+    , m_state(knownSound ? State::Sound : State::Running)
 {
     if (!knownSound)
         m_thread = std::thread(&SoundCheck::run, this);
@@ -114,7 +116,9 @@ void SoundCheck::require()
             m_decided.wait_until(lock, deadline, decided);
         --waitingWrites;
         if (!decided())
-            refuse(QStringLiteral("Vedivad had not finished checking that the database file \"%1\" is sound when the time for saving ran out: nothing was written.").arg(m_path));
+            refuse(QStringLiteral("Vedivad had not finished checking that the database file \"%1\" is sound when the "
+                                  "time for saving ran out: nothing was written.")
+                       .arg(m_path));
     }
     if (m_state != State::Sound)
         refuse(m_message);
@@ -148,7 +152,8 @@ SoundCheck::State SoundCheck::check(QString& message)
     const QString prefix = QStringLiteral("Could not open the database: ");
     sqlite3* db = nullptr;
     // Read-only, and a connection of this thread alone.
-    int rc = sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
     {
         std::lock_guard lock(m_mutex);
         m_db = rc == SQLITE_OK ? db : nullptr;

@@ -38,7 +38,7 @@ public:
     bool sound();
     bool damaged();
 
-    struct Private;   // the registry of checks, by file
+    struct Private; // the registry of checks, by file
 
 private:
     enum class State { Running, Sound, Damaged, Failed, Cancelled };
@@ -52,8 +52,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_decided;
     State m_state;
-    QString m_message;          // why the file is refused, when it is
-    sqlite3* m_db = nullptr;    // the check's connection while it runs, for sqlite3_interrupt
+    QString m_message; // why the file is refused, when it is
+    sqlite3* m_db = nullptr; // the check's connection while it runs, for sqlite3_interrupt
     std::atomic<bool> m_cancelled = false;
     std::thread m_thread;
 };

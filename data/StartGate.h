@@ -32,7 +32,7 @@ public:
     void wakeUp()
     {
         {
-            std::lock_guard lock(m_mutex);   // a work between its question and its wait sees it
+            std::lock_guard lock(m_mutex); // a work between its question and its wait sees it
         }
         m_opened.notify_all();
     }

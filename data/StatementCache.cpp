@@ -24,7 +24,11 @@ StatementCache::Lease::~Lease()
     *m_lent = false;
 }
 
-StatementCache::StatementCache(sqlite3* db, std::size_t capacity) : m_db(db), m_capacity(capacity) {}
+StatementCache::StatementCache(sqlite3* db, std::size_t capacity)
+    : m_db(db)
+    , m_capacity(capacity)
+{
+}
 
 StatementCache::~StatementCache()
 {
@@ -42,7 +46,8 @@ StatementCache::Lease StatementCache::lend(const QByteArray& sql, int& rc)
     }
     sqlite3_stmt* statement = nullptr;
     const bool keep = found == m_kept.end();
-    rc = sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()), keep ? SQLITE_PREPARE_PERSISTENT : 0, &statement, nullptr);
+    rc = sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()), keep ? SQLITE_PREPARE_PERSISTENT : 0, &statement,
+                            nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(statement);
         return Lease();

@@ -26,13 +26,17 @@ public:
 
     private:
         friend class StatementCache;
-        Lease(sqlite3_stmt* statement, bool* lent) : m_statement(statement), m_lent(lent) {}
+        Lease(sqlite3_stmt* statement, bool* lent)
+            : m_statement(statement)
+            , m_lent(lent)
+        {
+        }
         sqlite3_stmt* m_statement = nullptr;
-        bool* m_lent = nullptr;   // the cache's mark of the statement; none: the lease's own
+        bool* m_lent = nullptr; // the cache's mark of the statement; none: the lease's own
     };
 
     StatementCache(sqlite3* db, std::size_t capacity);
-    ~StatementCache();   // no statement may still be lent
+    ~StatementCache(); // no statement may still be lent
     StatementCache(const StatementCache&) = delete;
     StatementCache& operator=(const StatementCache&) = delete;
 
@@ -48,7 +52,7 @@ private:
     };
     sqlite3* m_db;
     std::size_t m_capacity;
-    std::map<QByteArray, Kept> m_kept;   // its nodes stay put: a lease holds a mark in one
+    std::map<QByteArray, Kept> m_kept; // its nodes stay put: a lease holds a mark in one
 };
 
 } // namespace data

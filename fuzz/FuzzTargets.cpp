@@ -32,9 +32,10 @@ QString databaseFile()
         data::CreateDatabase(path);
         data::Connection connection(path);
         connection.execute("INSERT INTO tblCat (Name) VALUES ('Work')", {});
-        connection.execute("INSERT INTO tblVedivad (CatID, DateID, Title, Body, WindowTop, WindowLeft, WindowHeight, WindowWidth)"
-                           " VALUES (1, '2008-03-01 17:30:00', 'Tax return', 'phone the bank', 0, 0, 2000, 2000)",
-                           {});
+        connection.execute(
+            "INSERT INTO tblVedivad (CatID, DateID, Title, Body, WindowTop, WindowLeft, WindowHeight, WindowWidth)"
+            " VALUES (1, '2008-03-01 17:30:00', 'Tax return', 'phone the bank', 0, 0, 2000, 2000)",
+            {});
     }
     return path;
 }
@@ -81,9 +82,10 @@ int JetSql(const uint8_t* data, size_t size)
         statement = data::TranslateSelect(sql);
         table = database().table(statement.table);
     } catch (const data::DataError&) {
-        return 0;   // refused, with a description: fine
+        return 0; // refused, with a description: fine
     }
-    if (std::any_of(statement.fields.begin(), statement.fields.end(), [&](const QString& field) { return table->columnIndex(field) < 0; }))
+    if (std::any_of(statement.fields.begin(), statement.fields.end(),
+                    [&](const QString& field) { return table->columnIndex(field) < 0; }))
         return 0;
     try {
         data::Snapshot result = database().open(statement);
@@ -102,15 +104,17 @@ int JetLike(const uint8_t* data, size_t size)
     const QByteArray text(bytes + std::min(zero + 1, size), qsizetype(size - std::min(zero + 1, size)));
     try {
         if (likeMatches(pattern, text))
-            require(likeMatches(pattern + u'%', text) && likeMatches(u'%' + pattern, text), "a match is lost when % is added at an end", pattern);
+            require(likeMatches(pattern + u'%', text) && likeMatches(u'%' + pattern, text),
+                    "a match is lost when % is added at an end", pattern);
     } catch (const data::DataError&) {
         // a malformed pattern, refused with a description
     }
     const QString textString = QString::fromUtf8(text);
-    if (textString.toUtf8() == text) {   // well-formed UTF-8, as the database holds
+    if (textString.toUtf8() == text) { // well-formed UTF-8, as the database holds
         const QString literal = literalPattern(textString);
         require(likeMatches(literal, text), "a text does not match itself", textString);
-        require(likeMatches(u'%' + literal + u'%', "x" + text + "y"), "a text is not found inside a longer one", textString);
+        require(likeMatches(u'%' + literal + u'%', "x" + text + "y"), "a text is not found inside a longer one",
+                textString);
     }
     return 0;
 }
@@ -121,13 +125,15 @@ int JetDate(const uint8_t* data, size_t size)
     const QString text = QString::fromUtf8(bytes, qsizetype(size));
     if (const auto date = data::ParseDateText(text)) {
         const QByteArray stored = data::StoredDateText(*date).toUtf8();
-        require(data::ParseStoredDate(stored.constData(), stored.size()) == date, "a date is not stored as it was read", text);
+        require(data::ParseStoredDate(stored.constData(), stored.size()) == date, "a date is not stored as it was read",
+                text);
         // DateText writes the year as it is; the dialect reads four digits (1000 on).
         if (date->date().year() >= 1000)
             require(data::ParseDateText(data::DateText(*date)) == date, "a date's text reads back as another", text);
     }
     if (const auto date = data::ParseStoredDate(bytes, qsizetype(size)))
-        require(data::StoredDateText(*date).toUtf8() == QByteArray(bytes, qsizetype(size)), "a stored date reads back as another", text);
+        require(data::StoredDateText(*date).toUtf8() == QByteArray(bytes, qsizetype(size)),
+                "a stored date reads back as another", text);
     return 0;
 }
 
@@ -143,23 +149,29 @@ int SearchStatement(const uint8_t* data, size_t size)
     const size_t textsSize = size - std::min(size, sizeof head);
     const size_t zero = size_t(std::find(texts, texts + textsSize, '\0') - texts);
     const QString title = QString::fromUtf8(texts, qsizetype(zero)).left(255);
-    const QString body = QString::fromUtf8(texts + std::min(zero + 1, textsSize), qsizetype(textsSize - std::min(zero + 1, textsSize))).left(30000);
+    const QString body
+        = QString::fromUtf8(texts + std::min(zero + 1, textsSize), qsizetype(textsSize - std::min(zero + 1, textsSize)))
+              .left(30000);
 
     const modVedivad::SearchStatement search = modVedivad::BuildSearchStatement(begin, end, title, body);
     // A note whose title and body are the very texts searched for, stored on the first date
     // ticked: the search finds it, unless the dates ticked are the wrong way round.
-    const QDateTime stored = begin.isNull() ? end.isNull() ? QDateTime(QDate(2008, 3, 1), QTime(0, 0)) : end.toDateTime() : begin.toDateTime();
+    const QDateTime stored = begin.isNull()
+        ? end.isNull() ? QDateTime(QDate(2008, 3, 1), QTime(0, 0)) : end.toDateTime()
+        : begin.toDateTime();
     const bool found = begin.isNull() || end.isNull() || begin.toDateTime() <= end.toDateTime();
     data::Connection& connection = database();
     connection.begin();
     try {
         connection.execute("DELETE FROM tblVedivad", {});
-        connection.execute("INSERT INTO tblVedivad (CatID, DateID, Title, Body) VALUES (1, ?, ?, ?)", {data::StoredDateText(stored), title, body});
+        connection.execute("INSERT INTO tblVedivad (CatID, DateID, Title, Body) VALUES (1, ?, ?, ?)",
+                           {data::StoredDateText(stored), title, body});
         const data::JetSelect statement = data::TranslateSelect(search.Statement);
         data::Snapshot result = connection.open(statement);
         connection.readKeys(result, statement, std::nullopt);
         connection.rollback();
-        require(result.rowCount() == (found ? 1 : 0), found ? "the note searched for is not found" : "a note outside the dates is found", search.Statement);
+        require(result.rowCount() == (found ? 1 : 0),
+                found ? "the note searched for is not found" : "a note outside the dates is found", search.Statement);
     } catch (const data::DataError& error) {
         connection.rollback();
         require(false, (std::string("the search fails: ") + error.what()).c_str(), search.Statement);

@@ -1,5 +1,5 @@
-#include "app/frmVedivad.h"
 #include "app/Log.h"
+#include "app/frmVedivad.h"
 #include "app/modVedivad.h"
 #include "data/DataError.h"
 #include "notes/frmJotlet.h"
@@ -12,7 +12,7 @@ namespace {
 // Closes the window of a deleted note: it neither asks nor saves on the way out.
 void CloseDeletedWindow(frmJotlet& window)
 {
-    window.SaveFailure.clear();   // nothing of it is left to save
+    window.SaveFailure.clear(); // nothing of it is left to save
     DataBusy = true;
     UnloadingAll = true;
     window.Unload();
@@ -31,7 +31,8 @@ bool DeleteRow(data::Recordset& recordset, const QString& what)
         EndOnReplacedDatabase(QString::fromUtf8(error.what()));
     } catch (const data::DataError& error) {
         qCWarning(lcApp).noquote() << what << "was not deleted:" << error.what();
-        forms::MsgBox(QString::fromUtf8(error.what()) + "\n\n" + what + " was not deleted.", forms::vbCritical + forms::vbOKOnly);
+        forms::MsgBox(QString::fromUtf8(error.what()) + "\n\n" + what + " was not deleted.",
+                      forms::vbCritical + forms::vbOKOnly);
         return false;
     }
 }
@@ -42,11 +43,13 @@ bool DeleteJotlet(frmJotlet& window)
 {
     if (DataBusy)
         return false;
-    if (forms::MsgBox("Are you sure you wish to delete this jotlet?", forms::vbYesNo + forms::vbQuestion) != forms::vbYes)
+    if (forms::MsgBox("Are you sure you wish to delete this jotlet?", forms::vbYesNo + forms::vbQuestion)
+        != forms::vbYes)
         return false;
 
     data::DataControl& adoControl = frmVedivad::instance().adoControl;
-    adoControl.setRecordSource("SELECT * FROM [tblVedivad] WHERE [UniqueID] = " + QString::number(window.Tag().toInt()));
+    adoControl.setRecordSource("SELECT * FROM [tblVedivad] WHERE [UniqueID] = "
+                               + QString::number(window.Tag().toInt()));
     adoControl.Refresh();
     data::Recordset& recordset = adoControl.recordset();
 
@@ -65,7 +68,8 @@ bool DeleteJotlet(frmJotlet& window)
     adoControl.Refresh();
     if (adoControl.recordset().RecordCount() == 0) {
         if (forms::MsgBox("There are no more jotlets for this category.  Do you wish to delete the category?",
-                          forms::vbYesNo + forms::vbQuestion) == forms::vbYes) {
+                          forms::vbYesNo + forms::vbQuestion)
+            == forms::vbYes) {
             adoControl.setRecordSource("SELECT * FROM [tblCat] WHERE [UniqueID] = " + QString::number(catId));
             adoControl.Refresh();
             if (!adoControl.recordset().Eof())

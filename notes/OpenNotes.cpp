@@ -34,8 +34,10 @@ void MoveOntoScreen(frmJotlet& window)
     const QRectF free = std::min_element(monitors.begin(), monitors.end(), [&](const auto& a, const auto& b) {
                             return distance(a) < distance(b);
                         })->workArea;
-    window.setLeft(std::clamp(window.Left(), float(free.left()), std::max(float(free.left()), float(free.right()) - window.Width())));
-    window.setTop(std::clamp(window.Top(), float(free.top()), std::max(float(free.top()), float(free.bottom()) - window.Height())));
+    window.setLeft(std::clamp(window.Left(), float(free.left()),
+                              std::max(float(free.left()), float(free.right()) - window.Width())));
+    window.setTop(std::clamp(window.Top(), float(free.top()),
+                             std::max(float(free.top()), float(free.bottom()) - window.Height())));
 }
 
 std::shared_ptr<frmJotlet> OpenWindowOf(const QString& tag)

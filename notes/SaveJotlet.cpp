@@ -1,5 +1,5 @@
-#include "app/frmVedivad.h"
 #include "app/Log.h"
+#include "app/frmVedivad.h"
 #include "app/modVedivad.h"
 #include "data/BusyWait.h"
 #include "data/DataError.h"
@@ -22,7 +22,8 @@ int32_t CLng(float twips)
 void StoreJotlet(frmJotlet& window)
 {
     data::DataControl& adoControl = frmVedivad::instance().adoControl;
-    adoControl.setRecordSource("SELECT * FROM [tblVedivad] WHERE [UniqueID] = " + QString::number(window.Tag().toInt()));
+    adoControl.setRecordSource("SELECT * FROM [tblVedivad] WHERE [UniqueID] = "
+                               + QString::number(window.Tag().toInt()));
     adoControl.Refresh();
     data::Recordset& recordset = adoControl.recordset();
     const QString body = window.BodyToSave();
@@ -61,7 +62,8 @@ void SaveJotlet(frmJotlet& window)
         EndOnReplacedDatabase(QString::fromUtf8(error.what()));
     } catch (const data::DataError& error) {
         window.SaveFailure = QString::fromUtf8(error.what());
-        qCWarning(lcApp).noquote() << "The note" << window.Tag() << window.Caption() << "was not saved:" << window.SaveFailure;
+        qCWarning(lcApp).noquote() << "The note" << window.Tag() << window.Caption()
+                                   << "was not saved:" << window.SaveFailure;
         // "Hide all" and the end of the program name every unsaved note at once; otherwise
         // the user hears of a fault once, whichever notes and pauses meet it, until saves
         // succeed again.

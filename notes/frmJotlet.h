@@ -13,7 +13,7 @@ public:
     frmJotlet();
 
     forms::TextBox txtBody{*this, true};
-    forms::Timer tmrSave{*this};   // saves what is typed, at most 2 seconds after the first key
+    forms::Timer tmrSave{*this}; // saves what is typed, at most 2 seconds after the first key
 
     // The row's creation stamp, read by the opening: with the Tag and the caption, it tells
     // this note from another that has its UniqueID in another database file.

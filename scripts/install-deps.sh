@@ -9,7 +9,8 @@ set -euo pipefail
 
 build=(cmake ninja-build g++ pkg-config qt6-base-dev libsqlite3-dev mdbtools-dev)
 run=("${build[@]}" libxcb1-dev)
-tests=(libgtest-dev libgmock-dev)
+# clang-format: the layout check (scripts/check-format.sh)
+tests=(libgtest-dev libgmock-dev clang-format)
 # The whole program on a desktop of its own: an X server, a window manager, a tray host, a
 # driver, and the sqlite3 tool to look into the database.
 desktop=(xvfb openbox trayer xdotool x11-utils wmctrl imagemagick sqlite3 fonts-dejavu-core)

@@ -20,8 +20,8 @@ void SearchAll()
     frm->Show(forms::vbModal);
 
     if (DialogResult == 1) {
-        SearchStatement Search = BuildSearchStatement(frm->dtpBegin.Value(), frm->dtpEnd.Value(),
-                                                      frm->txtTitle.Text(), frm->txtBody.Text());
+        SearchStatement Search = BuildSearchStatement(frm->dtpBegin.Value(), frm->dtpEnd.Value(), frm->txtTitle.Text(),
+                                                      frm->txtBody.Text());
         // The title group is shown before any window closes.
         if (!Search.TitleGroup.isEmpty())
             forms::MsgBox(Search.TitleGroup, forms::vbOKOnly);

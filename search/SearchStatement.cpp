@@ -1,7 +1,7 @@
 #include "search/SearchStatement.h"
 
-#include "platform/forms/Strings.h"
 #include "data/JetDate.h"
+#include "platform/forms/Strings.h"
 #include "search/VBLib.h"
 
 namespace {
@@ -47,8 +47,8 @@ QString WordGroup(const QString& TermHead, const QString& Text)
 
 namespace modVedivad {
 
-SearchStatement BuildSearchStatement(const QVariant& BeginValue, const QVariant& EndValue,
-                                     const QString& TitleText, const QString& BodyText)
+SearchStatement BuildSearchStatement(const QVariant& BeginValue, const QVariant& EndValue, const QString& TitleText,
+                                     const QString& BodyText)
 {
     SearchStatement Search;
     QString Conditions;

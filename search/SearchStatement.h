@@ -14,7 +14,7 @@ struct SearchStatement {
 
 // The statement for the Search dialog's four inputs: each date value null or a date,
 // the title and body texts as typed. Words are matched literally.
-SearchStatement BuildSearchStatement(const QVariant& BeginValue, const QVariant& EndValue,
-                                     const QString& TitleText, const QString& BodyText);
+SearchStatement BuildSearchStatement(const QVariant& BeginValue, const QVariant& EndValue, const QString& TitleText,
+                                     const QString& BodyText);
 
 } // namespace modVedivad

@@ -64,7 +64,8 @@ void requireReadable(const QString& path)
     const qint64 pageSize = version == Jet3 ? 2048 : 4096;
     if (file.size() % pageSize != 0 || file.size() < 4 * pageSize)
         data::refuse(describe(path, QStringLiteral("it is damaged (it is cut short)")));
-    const QByteArray plain = head.left(0x18) + rc4(QByteArray("\xc7\xda\x39\x6b", 4), head.mid(0x18, version == Jet3 ? 126 : 128));
+    const QByteArray plain
+        = head.left(0x18) + rc4(QByteArray("\xc7\xda\x39\x6b", 4), head.mid(0x18, version == Jet3 ? 126 : 128));
     if (little32(plain, 0x3e) != 0)
         data::refuse(describe(path, QStringLiteral("it is encrypted. Decrypt it with Access first")));
     QByteArray password = plain.mid(0x42, version == Jet3 ? 20 : 40);
@@ -77,7 +78,8 @@ void requireReadable(const QString& path)
             password[i] = static_cast<char>(password[i] ^ reinterpret_cast<const char*>(&mask)[i % 4]);
     }
     if (password.count('\0') != password.size())
-        data::refuse(describe(path, QStringLiteral("it is protected by a password. Remove the password with Access first")));
+        data::refuse(
+            describe(path, QStringLiteral("it is protected by a password. Remove the password with Access first")));
 }
 
 // Jet's dates: days since 30 December 1899, the time of day as the fraction; before that day
@@ -98,7 +100,8 @@ data::ImportedTable readTable(MdbHandle* mdb, const QString& path, const char* n
 {
     std::unique_ptr<MdbTableDef, Closer> table(mdb_read_table_by_name(mdb, const_cast<gchar*>(name), MDB_TABLE));
     if (!table)
-        data::refuse(describe(path, QStringLiteral("it has no table %1, so it holds no Vedivad notes").arg(QLatin1String(name))));
+        data::refuse(describe(
+            path, QStringLiteral("it has no table %1, so it holds no Vedivad notes").arg(QLatin1String(name))));
     mdb_read_columns(table.get());
     data::ImportedTable result;
     result.fields = fields;
@@ -115,7 +118,8 @@ data::ImportedTable readTable(MdbHandle* mdb, const QString& path, const char* n
                 bound[i].column = column;
         }
         if (!bound[i].column)
-            data::refuse(describe(path, QStringLiteral("its table %1 has no field %2").arg(QLatin1String(name), fields[i])));
+            data::refuse(
+                describe(path, QStringLiteral("its table %1 has no field %2").arg(QLatin1String(name), fields[i])));
         const int type = bound[i].column->col_type;
         // Text is bound whole, however long a memo is; numbers and dates are short.
         bound[i].buffer.resize(type == MDB_TEXT || type == MDB_MEMO ? mdb->bind_size : 256);
@@ -127,7 +131,7 @@ data::ImportedTable readTable(MdbHandle* mdb, const QString& path, const char* n
         for (Bound& field : bound) {
             const int type = field.column->col_type;
             if (field.length == 0)
-                row.append(QVariant());   // NULL; Jet's empty text comes over as NULL too
+                row.append(QVariant()); // NULL; Jet's empty text comes over as NULL too
             else if (type == MDB_TEXT || type == MDB_MEMO)
                 row.append(QString::fromUtf8(field.buffer.data(), field.length));
             else if (type == MDB_DATETIME)
@@ -152,7 +156,8 @@ AccessTables ReadAccessFile(const QString& path)
     mdb_set_bind_size(mdb.get(), std::max<size_t>(MDB_BIND_SIZE, 2 * static_cast<size_t>(QFileInfo(path).size())));
     AccessTables tables;
     tables.categories = readTable(mdb.get(), path, "tblCat", {"UniqueID", "Name"});
-    tables.notes = readTable(mdb.get(), path, "tblVedivad",
-                             {"UniqueID", "CatID", "DateID", "Title", "Body", "WindowTop", "WindowLeft", "WindowHeight", "WindowWidth"});
+    tables.notes = readTable(
+        mdb.get(), path, "tblVedivad",
+        {"UniqueID", "CatID", "DateID", "Title", "Body", "WindowTop", "WindowLeft", "WindowHeight", "WindowWidth"});
     return tables;
 }

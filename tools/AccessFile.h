@@ -6,8 +6,8 @@
 
 // Vedivad's two tables as an Access (Jet 3 or Jet 4) file holds them.
 struct AccessTables {
-    data::ImportedTable categories;   // tblCat
-    data::ImportedTable notes;        // tblVedivad
+    data::ImportedTable categories; // tblCat
+    data::ImportedTable notes; // tblVedivad
 };
 
 // Reads tblCat and tblVedivad of the Access file at path, every row not deleted, every field.

@@ -28,11 +28,15 @@ int main(int argc, char** argv)
 {
     const bool from = argc == 4 && std::strcmp(argv[1], "--from") == 0;
     if (argc != 2 && !from) {
-        std::fprintf(stderr, "usage: vedivad-mkdb PATH\n       vedivad-mkdb --from ACCESS.mdb PATH\n"
-                     "Makes an empty Vedivad database at PATH, readable and writable by its owner only; with --from, one that holds\n"
-                     "the categories and notes of an Access (Jet 3 or Jet 4) Vedivad.mdb. When PATH names the Access file itself,\n"
-                     "that file is kept, unchanged, as PATH.access.\n"
-                     "An existing file, or a journal beside PATH (PATH-wal, PATH-shm, PATH-journal), is never touched.\n");
+        std::fprintf(
+            stderr,
+            "usage: vedivad-mkdb PATH\n       vedivad-mkdb --from ACCESS.mdb PATH\n"
+            "Makes an empty Vedivad database at PATH, readable and writable by its owner only; with --from, one that "
+            "holds\n"
+            "the categories and notes of an Access (Jet 3 or Jet 4) Vedivad.mdb. When PATH names the Access file "
+            "itself,\n"
+            "that file is kept, unchanged, as PATH.access.\n"
+            "An existing file, or a journal beside PATH (PATH-wal, PATH-shm, PATH-journal), is never touched.\n");
         return 2;
     }
     try {

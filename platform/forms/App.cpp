@@ -1,9 +1,9 @@
 #include "platform/forms/App.h"
+#include "Version.h"
 #include "platform/forms/ErrorBoundary.h"
 #include "platform/forms/FormGeometry.h"
 #include "platform/forms/TestingPrivate.h"
 #include "platform/forms/X11.h"
-#include "Version.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -126,9 +126,10 @@ int Run(int argc, char** argv, const std::function<void()>& startup)
     // Without an X server Qt's xcb platform aborts (status 134, "could not connect to display").
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if ((platform.isEmpty() || platform.startsWith("xcb")) && !x11::serverAnswers()) {
-        std::fprintf(stderr, "Vedivad: no display found: no X server answers at DISPLAY=\"%s\".\n"
-                             "Vedivad needs a graphical session: start it from your desktop (under Wayland it runs "
-                             "through XWayland).\n",
+        std::fprintf(stderr,
+                     "Vedivad: no display found: no X server answers at DISPLAY=\"%s\".\n"
+                     "Vedivad needs a graphical session: start it from your desktop (under Wayland it runs "
+                     "through XWayland).\n",
                      qgetenv("DISPLAY").constData());
         return 1;
     }

@@ -9,12 +9,12 @@ namespace forms {
 
 // The program's App object: its directory, version and title.
 struct App {
-    static QString Path();       // directory of the real executable, symlinks resolved
+    static QString Path(); // directory of the real executable, symlinks resolved
     static int Major();
     static int Minor();
     static int Revision();
-    static QString Title();      // "Vedivad"
-    static void setPathForTesting(const QString& path);   // empty: the real one again
+    static QString Title(); // "Vedivad"
+    static void setPathForTesting(const QString& path); // empty: the real one again
 };
 
 // A monitor of the desktop: where it is, and the part of it that panels leave free, in twips.

@@ -9,15 +9,15 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QKeyEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
-#include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 
@@ -30,6 +30,7 @@ class PictureLabel : public QLabel {
 public:
     PictureLabel() { setFocusPolicy(Qt::TabFocus); }
     std::function<void()> clicked;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override
     {
@@ -49,17 +50,16 @@ protected:
         option.rect = rect().adjusted(1, 1, -1, -1);
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
     }
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        m_pressed = event->button() == Qt::LeftButton;
-    }
+    void mousePressEvent(QMouseEvent* event) override { m_pressed = event->button() == Qt::LeftButton; }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
-        const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+        const bool click
+            = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
         m_pressed = false;
         if (click)
             clicked();
     }
+
 private:
     bool m_pressed = false;
 };
@@ -84,10 +84,22 @@ Control::~Control()
     delete m_widget.data();
 }
 
-float Control::Left() const { return m_left; }
-float Control::Top() const { return m_top; }
-float Control::Width() const { return m_width; }
-float Control::Height() const { return m_height; }
+float Control::Left() const
+{
+    return m_left;
+}
+float Control::Top() const
+{
+    return m_top;
+}
+float Control::Width() const
+{
+    return m_width;
+}
+float Control::Height() const
+{
+    return m_height;
+}
 
 void Control::Move(float left, float top, float width, float height)
 {
@@ -322,7 +334,7 @@ void ComboBox::edited()
     m_text = limited.text;
     if (!limited.cut)
         return;
-    edit->setText(limited.text);   // raises this again, with nothing to cut
+    edit->setText(limited.text); // raises this again, with nothing to cut
     edit->setCursorPosition(int(limited.cursor));
     tellCut(widget(), m_maxLength);
 }
@@ -416,7 +428,8 @@ DTPicker::DTPicker(Form& form)
     m_check->setChecked(true);
     m_edit->setCalendarPopup(true);
     m_edit->setDisplayFormat(QStringLiteral("M/d/yyyy"));
-    m_edit->setDateTimeRange(QDateTime(QDate(1601, 1, 1), QTime(0, 0)), QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)));
+    m_edit->setDateTimeRange(QDateTime(QDate(1601, 1, 1), QTime(0, 0)),
+                             QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)));
     m_edit->setDateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
     QObject::connect(m_check, &QCheckBox::toggled, m_edit, &QWidget::setEnabled);
 }

@@ -41,8 +41,8 @@ public:
     void setTop(float twips);
     void setWidth(float twips);
     void setHeight(float twips);
-    void setTabIndex(int index);   // tab order among the form's controls, 0 first
-    int TabIndex() const;          // -1 until set
+    void setTabIndex(int index); // tab order among the form's controls, 0 first
+    int TabIndex() const; // -1 until set
     void setBackColor(uint32_t vbColor);
     bool Visible() const;
     void setVisible(bool on);
@@ -75,6 +75,7 @@ public:
     QString Caption() const;
     void setCaption(const QString& caption);
     void setAlignmentCenter();
+
 private:
     QLabel* m_label;
 };
@@ -84,7 +85,7 @@ public:
     // MultiLine with a vertical scroll bar, or single line; MaxLength 0 means no limit.
     TextBox(Form& form, bool multiLine, int maxLength = 0);
     QString Text() const;
-    void setText(const QString& text);   // raises Change when the text differs
+    void setText(const QString& text); // raises Change when the text differs
     int MaxLength() const;
     QString SelText() const;
     int SelStart() const;
@@ -93,7 +94,7 @@ public:
     void setSelLength(int length);
 
     std::function<void()> Change;
-    std::function<void()> DblClick;      // after the platform has selected the word under the pointer
+    std::function<void()> DblClick; // after the platform has selected the word under the pointer
 
 private:
     void edited();
@@ -103,7 +104,7 @@ private:
     QLineEdit* m_line = nullptr;
     QPlainTextEdit* m_plain = nullptr;
     int m_maxLength;
-    QString m_text;                      // the text as the last Change left it
+    QString m_text; // the text as the last Change left it
     bool m_settingText = false;
 };
 
@@ -112,8 +113,9 @@ public:
     explicit CommandButton(Form& form);
     QString Caption() const;
     void setCaption(const QString& caption);
-    void Click();                        // as a user's click
+    void Click(); // as a user's click
     std::function<void()> onClick;
+
 private:
     QPushButton* m_button;
 };
@@ -124,9 +126,10 @@ public:
     void AddItem(const QString& item);
     void Clear();
     int ListCount() const;
-    QString List(int index) const;       // empty text outside the list
-    int ListIndex() const;               // -1: none selected
+    QString List(int index) const; // empty text outside the list
+    int ListIndex() const; // -1: none selected
     void setListIndex(int index);
+
 private:
     QListWidget* m_list;
 };
@@ -145,16 +148,16 @@ public:
     int ListCount() const;
     QString List(int index) const;
     int ListIndex() const;
-    void setListIndex(int index);        // -1 clears the selection and the text part
+    void setListIndex(int index); // -1 clears the selection and the text part
     QString Text() const;
-    void setText(const QString& text);   // as an edit of the text part
+    void setText(const QString& text); // as an edit of the text part
 private:
     void edited();
 
     QComboBox* m_combo;
     int m_listIndex = -1;
     int m_maxLength;
-    QString m_text;                      // the text part as the last edit left it
+    QString m_text; // the text part as the last edit left it
 };
 
 // A picture that acts as a button: clicking the picture is clicking the button.
@@ -162,8 +165,9 @@ class Image : public Control {
 public:
     explicit Image(Form& form);
     void setPicture(const QPixmap& picture);
-    void Click();                        // as a user's click
+    void Click(); // as a user's click
     std::function<void()> onClick;
+
 private:
     QLabel* m_picture;
 };
@@ -175,10 +179,11 @@ public:
     explicit DTPicker(Form& form);
     bool CheckBox() const;
     void setCheckBox(bool on);
-    QVariant Value() const;              // null, or a QDateTime
+    QVariant Value() const; // null, or a QDateTime
     void setValue(const QVariant& value); // null clears the box; a date ticks it
     QWidget* firstFocusWidget() const override;
     QWidget* lastFocusWidget() const override;
+
 private:
     QCheckBox* m_check;
     QDateTimeEdit* m_edit;
@@ -198,6 +203,7 @@ public:
     bool Enabled() const;
     void setEnabled(bool on);
     std::function<void()> onTimer;
+
 private:
     void elapsed();
 

@@ -72,11 +72,14 @@ void guard(const std::function<void()>& handler)
         } catch (const testing::ProgramEnded&) {
             throw;
         } catch (const std::exception& e) {
-            qCCritical(lcForms, "%s: %s", quietErrors ? "Passed over a failure while ending" : "Ending on a failure", e.what());
+            qCCritical(lcForms, "%s: %s", quietErrors ? "Passed over a failure while ending" : "Ending on a failure",
+                       e.what());
             if (!quietErrors)
                 report(QString::fromUtf8(e.what()));
         } catch (...) {
-            qCCritical(lcForms, "%s", quietErrors ? "Passed over an unexpected failure while ending" : "Ending on an unexpected failure");
+            qCCritical(lcForms, "%s",
+                       quietErrors ? "Passed over an unexpected failure while ending"
+                                   : "Ending on an unexpected failure");
             if (!quietErrors)
                 report(QStringLiteral("Unexpected error"));
         }

@@ -443,7 +443,7 @@ bool BringModalForward()
 }
 
 namespace {
-Menu** poppedMenu = nullptr;   // set while MenuPoppedBy runs its action
+Menu** poppedMenu = nullptr; // set while MenuPoppedBy runs its action
 }
 
 Menu* MenuPoppedBy(const std::function<void()>& action)
@@ -482,8 +482,8 @@ void PopUpNextMenuAt(QPoint screenPixels)
 
 void Form::PopupMenu(Menu& menu, int16_t flags)
 {
-    (void)flags;   // Qt's menus take either button
-    if (poppedMenu) {   // asked while the form may still be loading
+    (void)flags; // Qt's menus take either button
+    if (poppedMenu) { // asked while the form may still be loading
         *poppedMenu = &menu;
         return;
     }

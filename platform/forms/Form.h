@@ -15,7 +15,14 @@ class Control;
 class FormWindow;
 class Timer;
 
-enum class BorderStyle { None = 0, FixedSingle = 1, Sizable = 2, FixedDialog = 3, FixedToolWindow = 4, SizableToolWindow = 5 };
+enum class BorderStyle {
+    None = 0,
+    FixedSingle = 1,
+    Sizable = 2,
+    FixedDialog = 3,
+    FixedToolWindow = 4,
+    SizableToolWindow = 5
+};
 enum WindowState : int16_t { vbNormal = 0, vbMinimized = 1, vbMaximized = 2 };
 enum Modality : int16_t { vbModeless = 0, vbModal = 1 };
 enum UnloadMode : int16_t { vbFormControlMenu = 0, vbFormCode = 1, vbAppWindows = 2, vbAppTaskManager = 3 };
@@ -43,7 +50,7 @@ public:
 
     // Design-time settings.
     void setBorderStyle(BorderStyle style);
-    void setBackColor(uint32_t vbColor);             // &H00BBGGRR
+    void setBackColor(uint32_t vbColor); // &H00BBGGRR
     void setClientSize(float widthTwips, float heightTwips);
     void setShowInTaskbar(bool on);
     void setIcon(const QIcon& icon);
@@ -58,18 +65,18 @@ public:
     void setWidth(float twips);
     float Height();
     void setHeight(float twips);
-    float ScaleWidth();   // inner width
-    float ScaleHeight();  // inner height
+    float ScaleWidth(); // inner width
+    float ScaleHeight(); // inner height
     QString Tag();
     void setTag(const QString& tag);
-    QString Caption();                          // also a design-time setting: does not load
+    QString Caption(); // also a design-time setting: does not load
     void setCaption(const QString& caption);
-    WindowState windowState();          // as the program started it or the user changed it
+    WindowState windowState(); // as the program started it or the user changed it
     bool Visible();
-    int32_t hWnd();       // the handle platform calls take (see windowFromHandle)
+    int32_t hWnd(); // the handle platform calls take (see windowFromHandle)
     const QIcon& Icon();
 
-    void Load();          // VB's Load statement: loads the form without showing it
+    void Load(); // VB's Load statement: loads the form without showing it
     // Stays-on-top (the topmost band), as shell::SetWindowPos sets it: applied when the
     // window is mapped, or at once to a mapped window, which is neither moved nor re-created.
     void setStaysOnTop(bool on);
@@ -79,7 +86,7 @@ public:
     // one after another in between, only the last is activated.
     void Show(Modality modal = vbModeless);
     void Hide();
-    void Unload();        // raises Form_QueryUnload(vbFormCode) and Form_Unload; either may cancel
+    void Unload(); // raises Form_QueryUnload(vbFormCode) and Form_Unload; either may cancel
     bool IsLoaded() const;
 
     // Pops up a menu at the mouse position; returns when the menu has closed and the
@@ -93,12 +100,22 @@ public:
     void raiseMouseMove(int16_t button, int16_t shift, float x, float y);
 
 protected:
-    virtual void Form_Load() {}
-    virtual void Form_Resize() {}
-    virtual void Form_QueryUnload(int16_t& Cancel, int16_t UnloadMode) { (void)Cancel; (void)UnloadMode; }
+    virtual void Form_Load() { }
+    virtual void Form_Resize() { }
+    virtual void Form_QueryUnload(int16_t& Cancel, int16_t UnloadMode)
+    {
+        (void)Cancel;
+        (void)UnloadMode;
+    }
     virtual void Form_Unload(int16_t& Cancel) { (void)Cancel; }
-    virtual void Form_MouseMove(int16_t Button, int16_t Shift, float X, float Y) { (void)Button; (void)Shift; (void)X; (void)Y; }
-    virtual void Form_Click() {}
+    virtual void Form_MouseMove(int16_t Button, int16_t Shift, float X, float Y)
+    {
+        (void)Button;
+        (void)Shift;
+        (void)X;
+        (void)Y;
+    }
+    virtual void Form_Click() { }
 
 private:
     friend class FormWindow;

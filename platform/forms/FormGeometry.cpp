@@ -47,10 +47,18 @@ QRect freePart(const QRect& monitor, const std::vector<PanelBand>& bands)
         if (!band.intersects(monitor))
             continue;
         switch (edge) {
-        case PanelBand::Left: left = std::max(left, band.right() + 1); break;
-        case PanelBand::Right: right = std::min(right, band.left()); break;
-        case PanelBand::Top: top = std::max(top, band.bottom() + 1); break;
-        case PanelBand::Bottom: bottom = std::min(bottom, band.top()); break;
+        case PanelBand::Left:
+            left = std::max(left, band.right() + 1);
+            break;
+        case PanelBand::Right:
+            right = std::min(right, band.left());
+            break;
+        case PanelBand::Top:
+            top = std::max(top, band.bottom() + 1);
+            break;
+        case PanelBand::Bottom:
+            bottom = std::min(bottom, band.top());
+            break;
         }
     }
     return QRect(left, top, std::max(right - left, 0), std::max(bottom - top, 0));
@@ -116,14 +124,12 @@ void FormGeometry::takePosition(QPoint corner, TwipsPerPixel scale)
 // ---------------------------------------------------------------------------------------
 // Reports the window system still owes.
 
-template <typename T>
-void PendingReports<T>::add(const T& value, qint64 nowMs)
+template<typename T> void PendingReports<T>::add(const T& value, qint64 nowMs)
 {
     m_items.push_back({value, nowMs + kPendingMs});
 }
 
-template <typename T>
-bool PendingReports<T>::matches(const T& value, qint64 nowMs)
+template<typename T> bool PendingReports<T>::matches(const T& value, qint64 nowMs)
 {
     empty(nowMs);
     auto it = std::find_if(m_items.begin(), m_items.end(), [&](const Item& item) { return item.value == value; });
@@ -134,8 +140,7 @@ bool PendingReports<T>::matches(const T& value, qint64 nowMs)
     return true;
 }
 
-template <typename T>
-bool PendingReports<T>::empty(qint64 nowMs)
+template<typename T> bool PendingReports<T>::empty(qint64 nowMs)
 {
     std::erase_if(m_items, [nowMs](const Item& item) { return item.until < nowMs; });
     return m_items.empty();
@@ -163,7 +168,7 @@ bool Placement::byWindowManager(qint64 nowMs, bool exposed)
 // ---------------------------------------------------------------------------------------
 // Judging a report
 
-template <typename T>
+template<typename T>
 Report judge(const T& reported, const T& target, bool placing, bool honoured, PendingReports<T>& pending, qint64 nowMs)
 {
     if (reported == target)

@@ -30,7 +30,7 @@ qint64 monotonicMs();
 struct TwipsPerPixel {
     float x = 15.0f;
     float y = 15.0f;
-    static TwipsPerPixel ofScreen();   // the primary screen's, from its logical DPI
+    static TwipsPerPixel ofScreen(); // the primary screen's, from its logical DPI
 };
 
 int toPixels(float twips, float twipsPerPixel);
@@ -42,14 +42,14 @@ QRectF toTwips(const QRect& pixels, TwipsPerPixel scale);
 struct FormGeometry {
     float left = 0, top = 0, width = 4800, height = 3600;
     bool widthIsInner = false, heightIsInner = false;
-    QMargins frame;   // pixels; an estimate until the window is framed
+    QMargins frame; // pixels; an estimate until the window is framed
 
     float outerWidth(TwipsPerPixel scale) const;
     float outerHeight(TwipsPerPixel scale) const;
     float innerWidth(TwipsPerPixel scale) const;
     float innerHeight(TwipsPerPixel scale) const;
-    QSize targetSize(TwipsPerPixel scale) const;       // inner size in pixels the twips imply
-    QPoint targetPosition(TwipsPerPixel scale) const;  // frame corner in pixels
+    QSize targetSize(TwipsPerPixel scale) const; // inner size in pixels the twips imply
+    QPoint targetPosition(TwipsPerPixel scale) const; // frame corner in pixels
     // A size or position the window system changed: only the measures that differ from the
     // target are taken, so the others keep their exact twips.
     void takeSize(QSize inner, TwipsPerPixel scale);
@@ -58,15 +58,18 @@ struct FormGeometry {
 
 // Sizes and positions the program asked for but the window system may still report as
 // they were on the way (its reports come later and may be stale).
-template <typename T>
-class PendingReports {
+template<typename T> class PendingReports {
 public:
     void add(const T& value, qint64 nowMs);
-    bool matches(const T& value, qint64 nowMs);   // drops what the window system has answered already
+    bool matches(const T& value, qint64 nowMs); // drops what the window system has answered already
     bool empty(qint64 nowMs);
     void clear() { m_items.clear(); }
+
 private:
-    struct Item { T value; qint64 until; };
+    struct Item {
+        T value;
+        qint64 until;
+    };
     std::vector<Item> m_items;
 };
 
@@ -82,6 +85,7 @@ public:
     void shown(qint64 nowMs);
     // Whether what the window system reports now is the window manager's placement.
     bool byWindowManager(qint64 nowMs, bool exposed);
+
 private:
     qint64 m_shownAt = 0;
     bool m_placed = true;
@@ -91,7 +95,7 @@ private:
 // the screen and scales from there, so the program's pixels and the screen's differ by
 // monitor. Seen with Qt 6.4 at a scale of 2, two monitors of 1280 pixels side by side: the
 // right one is 640 of the program's pixels wide, at 1280,0.
-QPoint toScreenPixels(QPoint position, const QRect& monitor, qreal scale);     // monitor in the program's pixels
+QPoint toScreenPixels(QPoint position, const QRect& monitor, qreal scale); // monitor in the program's pixels
 QRect fromScreenPixels(const QRect& pixels, const QRect& monitor, qreal scale);
 
 // A band of the screen that a panel keeps for itself, along one edge (X's struts).
@@ -109,13 +113,13 @@ QRect freePart(const QRect& monitor, const std::vector<PanelBand>& bands);
 // ones tile or centre windows; weston, which tells no frame extents, puts a window its frame's
 // size off its place): what it shows is never the user's, and is never stored.
 enum class Report {
-    AsStored,         // nothing to do
-    Placement,        // the window manager's placement: ask for the stored one again
-    Stale,            // an answer to an earlier request: wait until the window system settles
-    User,             // the user's move or resize: take it
-    WindowManagers,   // the window manager's own, never the program's: keep the stored one
+    AsStored, // nothing to do
+    Placement, // the window manager's placement: ask for the stored one again
+    Stale, // an answer to an earlier request: wait until the window system settles
+    User, // the user's move or resize: take it
+    WindowManagers, // the window manager's own, never the program's: keep the stored one
 };
-template <typename T>
+template<typename T>
 Report judge(const T& reported, const T& target, bool placing, bool honoured, PendingReports<T>& pending, qint64 nowMs);
 
 } // namespace forms

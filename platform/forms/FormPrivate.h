@@ -39,7 +39,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;   // of its QWindow
+    bool eventFilter(QObject* watched, QEvent* event) override; // of its QWindow
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -66,15 +66,15 @@ struct Form::Private {
     // Run-time state, as the program set it or the window system changed it.
     QString tag;
     WindowState windowState = vbNormal;
-    bool visible = false;        // shown, as far as the program is concerned
-    bool displayed = false;      // shown once already
+    bool visible = false; // shown, as far as the program is concerned
+    bool displayed = false; // shown once already
     bool staysOnTop = false;
-    Qt::WindowFlags appliedFlags;  // as last given to the widget, stays-on-top aside
+    Qt::WindowFlags appliedFlags; // as last given to the widget, stays-on-top aside
 
     FormGeometry geometry;
     PendingReports<QSize> pendingSizes;
     PendingReports<QPoint> pendingPositions;
-    int applying = 0;            // > 0 while the runtime itself changes the native window
+    int applying = 0; // > 0 while the runtime itself changes the native window
     Placement placement;
     // Whether the window manager showed the window with the stored size, and at the stored
     // place, once it had settled after the show (see judge() and kSettledMs).
@@ -92,21 +92,34 @@ struct Form::Private {
 
     std::vector<Control*> controls;
 
-    explicit Private(Form& form) : q(form) {}
+    explicit Private(Form& form)
+        : q(form)
+    {
+    }
 
     class Scope {
     public:
-        explicit Scope(Private& d) : m_d(d) { ++m_d.busy; }
+        explicit Scope(Private& d)
+            : m_d(d)
+        {
+            ++m_d.busy;
+        }
         ~Scope();
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
+
     private:
         Private& m_d;
     };
     class Applying {
     public:
-        explicit Applying(Private& d) : m_d(d) { ++m_d.applying; }
+        explicit Applying(Private& d)
+            : m_d(d)
+        {
+            ++m_d.applying;
+        }
         ~Applying() { --m_d.applying; }
+
     private:
         Private& m_d;
     };
@@ -118,8 +131,8 @@ struct Form::Private {
     void requestRelease();
     void postRelease();
 
-    void raiseResize();            // from program code: errors go to the caller
-    void raiseResizeFromSystem();  // from Qt: through the error boundary
+    void raiseResize(); // from program code: errors go to the caller
+    void raiseResizeFromSystem(); // from Qt: through the error boundary
 
     QSize targetSize() const { return geometry.targetSize(TwipsPerPixel::ofScreen()); }
     QPoint targetPosition() const { return geometry.targetPosition(TwipsPerPixel::ofScreen()); }
@@ -127,7 +140,7 @@ struct Form::Private {
     bool targetOnAScreen() const;
     bool fixedSize() const;
     void applyGeometry();
-    Qt::WindowFlags windowFlags() const;   // stays-on-top aside
+    Qt::WindowFlags windowFlags() const; // stays-on-top aside
     void applyWindowFlags();
     void estimateFrame();
     bool refreshFrame();

@@ -126,9 +126,9 @@ void FormWindow::changeEvent(QEvent* event)
     if (event->type() != QEvent::WindowStateChange)
         return;
     const Qt::WindowStates states = windowState();
-    m_form.d->windowStateReported(states & Qt::WindowMinimized   ? vbMinimized
-                                  : states & Qt::WindowMaximized ? vbMaximized
-                                                                 : vbNormal);
+    m_form.d->windowStateReported(states & Qt::WindowMinimized       ? vbMinimized
+                                      : states & Qt::WindowMaximized ? vbMaximized
+                                                                     : vbNormal);
 }
 
 void FormWindow::mousePressEvent(QMouseEvent* event)
@@ -154,7 +154,8 @@ bool Form::Private::targetOnAScreen() const
 {
     const QRect outer(targetPosition(), targetSize().grownBy(geometry.frame));
     const QList<QScreen*> screens = QGuiApplication::screens();
-    return std::any_of(screens.begin(), screens.end(), [&](QScreen* screen) { return screen->geometry().intersects(outer); });
+    return std::any_of(screens.begin(), screens.end(),
+                       [&](QScreen* screen) { return screen->geometry().intersects(outer); });
 }
 
 bool Form::Private::fixedSize() const
@@ -209,7 +210,7 @@ QPoint Form::Private::reportedPosition() const
         return position;
     const qreal scale = targetOn->devicePixelRatio();
     const QPoint apart = toScreenPixels(position, measuredFrom->geometry(), measuredFrom->devicePixelRatio())
-                         - toScreenPixels(target, targetOn->geometry(), scale);
+        - toScreenPixels(target, targetOn->geometry(), scale);
     return std::abs(apart.x()) <= scale && std::abs(apart.y()) <= scale ? target : position;
 }
 
@@ -303,20 +304,27 @@ void Form::Private::nativeGeometryReported()
         if (x11::isX11())
             QTimer::singleShot(kSettledMs, window, [this] { checkSettled(); });
         else
-            checkSettled();   // no window manager of X11 to wait for
+            checkSettled(); // no window manager of X11 to wait for
     }
     const bool placing = placement.byWindowManager(monotonicMs(), exposed) && x11::isX11() && targetOnAScreen();
     const qint64 now = monotonicMs();
     const QSize size = window->size();
     switch (judge(size, targetSize(), placing, sizeHonoured, pendingSizes, now)) {
-    case Report::AsStored: sizeHonoured = sizeHonoured || settled; break;
-    case Report::Placement: applyGeometry(); break;
-    case Report::Stale: queueSettleCheck(); break;
+    case Report::AsStored:
+        sizeHonoured = sizeHonoured || settled;
+        break;
+    case Report::Placement:
+        applyGeometry();
+        break;
+    case Report::Stale:
+        queueSettleCheck();
+        break;
     case Report::User:
         geometry.takeSize(size, TwipsPerPixel::ofScreen());
         raiseResizeFromSystem();
         break;
-    case Report::WindowManagers: break;
+    case Report::WindowManagers:
+        break;
     }
     // Where the program cannot know where its windows are (Qt's native Wayland platform
     // reports its own frame's offset as the place), no position is taken.
@@ -324,11 +332,20 @@ void Form::Private::nativeGeometryReported()
         return;
     const QPoint position = reportedPosition();
     switch (judge(position, targetPosition(), placing, positionHonoured, pendingPositions, now)) {
-    case Report::AsStored: positionHonoured = positionHonoured || settled; break;
-    case Report::Placement: applyGeometry(); break;
-    case Report::Stale: queueSettleCheck(); break;
-    case Report::User: geometry.takePosition(position, TwipsPerPixel::ofScreen()); break;
-    case Report::WindowManagers: break;
+    case Report::AsStored:
+        positionHonoured = positionHonoured || settled;
+        break;
+    case Report::Placement:
+        applyGeometry();
+        break;
+    case Report::Stale:
+        queueSettleCheck();
+        break;
+    case Report::User:
+        geometry.takePosition(position, TwipsPerPixel::ofScreen());
+        break;
+    case Report::WindowManagers:
+        break;
     }
 }
 
@@ -393,9 +410,15 @@ void Form::Private::showNative(bool modal)
                 x11::setUtilityType(window);
         }
         switch (windowState) {
-        case vbMinimized: window->showMinimized(); break;
-        case vbMaximized: window->showMaximized(); break;
-        default: window->show(); break;
+        case vbMinimized:
+            window->showMinimized();
+            break;
+        case vbMaximized:
+            window->showMaximized();
+            break;
+        default:
+            window->show();
+            break;
         }
         window->raise();
         activateWhenIdle(window);
@@ -428,9 +451,12 @@ void Form::Private::focusFirstControl()
 void Form::Private::updateTabOrder()
 {
     std::vector<Control*> ordered;
-    std::copy_if(controls.begin(), controls.end(), std::back_inserter(ordered), [](Control* c) { return c->TabIndex() >= 0; });
-    std::stable_sort(ordered.begin(), ordered.end(), [](Control* a, Control* b) { return a->TabIndex() < b->TabIndex(); });
-    controls.erase(std::remove_if(controls.begin(), controls.end(), [](Control* c) { return c->TabIndex() >= 0; }), controls.end());
+    std::copy_if(controls.begin(), controls.end(), std::back_inserter(ordered),
+                 [](Control* c) { return c->TabIndex() >= 0; });
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](Control* a, Control* b) { return a->TabIndex() < b->TabIndex(); });
+    controls.erase(std::remove_if(controls.begin(), controls.end(), [](Control* c) { return c->TabIndex() >= 0; }),
+                   controls.end());
     controls.insert(controls.begin(), ordered.begin(), ordered.end());
     for (size_t i = 1; i < ordered.size(); ++i)
         QWidget::setTabOrder(ordered[i - 1]->lastFocusWidget(), ordered[i]->firstFocusWidget());

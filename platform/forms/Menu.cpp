@@ -11,7 +11,7 @@ namespace forms {
 namespace {
 // Marks an action with the control array it belongs to.
 const char* const ArrayMark = "forms.menuArray";
-}
+} // namespace
 
 Menu::Menu(const QString& caption)
     : m_menu(std::make_unique<QMenu>(caption))

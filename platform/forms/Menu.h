@@ -21,6 +21,7 @@ public:
     ~Menu();
     QString Caption() const;
     QMenu* qmenu() const;
+
 private:
     std::unique_ptr<QMenu> m_menu;
 };
@@ -28,9 +29,10 @@ private:
 class MenuItem {
 public:
     QString Caption() const;
-    void setCaption(const QString& caption);   // '&' marks the access key
-    void setSubmenu(Menu& submenu);            // the item then opens that menu
+    void setCaption(const QString& caption); // '&' marks the access key
+    void setSubmenu(Menu& submenu); // the item then opens that menu
     QAction* action() const;
+
 private:
     friend class MenuArray;
     explicit MenuItem(QAction* action);
@@ -48,9 +50,10 @@ public:
     void Unload(int32_t index);
     MenuItem& operator()(int32_t index);
     bool Exists(int32_t index) const;
-    int32_t UBound() const;                    // highest index in use; -1 when empty
+    int32_t UBound() const; // highest index in use; -1 when empty
 
     std::function<void(int32_t Index)> Click;
+
 private:
     QAction* followingAction() const;
 

@@ -74,10 +74,13 @@ private:
             return;
         QPointer<QAction> action = m_actions[size_t(row)];
         close();
-        QMetaObject::invokeMethod(qApp, [action] {
-            if (action)
-                action->trigger();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp,
+            [action] {
+                if (action)
+                    action->trigger();
+            },
+            Qt::QueuedConnection);
     }
 
     QListWidget m_list;

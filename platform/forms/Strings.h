@@ -57,13 +57,14 @@ inline LimitedEdit LimitEdit(const QString& before, const QString& after, qsizet
     if (head > 0 && after[head - 1].isHighSurrogate())
         --head;
     qsizetype tail = 0;
-    while (tail < before.size() - head && tail < after.size() - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+    while (tail < before.size() - head && tail < after.size() - head
+           && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
         ++tail;
     if (tail > 0 && after[after.size() - tail].isLowSurrogate())
         --tail;
     const QString added = after.mid(head, after.size() - head - tail);
     const qsizetype keep = CharCount(added) - excess;
-    if (keep < 0) {   // the box held too much before the edit: the text's end goes
+    if (keep < 0) { // the box held too much before the edit: the text's end goes
         const QString left = LeftChars(after, maxChars);
         return {left, left.size(), true};
     }

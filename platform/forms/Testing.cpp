@@ -1,6 +1,6 @@
-#include "platform/forms/TestingPrivate.h"
 #include "platform/forms/ErrorBoundary.h"
 #include "platform/forms/Form.h"
+#include "platform/forms/TestingPrivate.h"
 
 #include <QMessageBox>
 #include <QTimer>
@@ -31,8 +31,7 @@ State& state()
     return s;
 }
 
-template <typename Handler>
-Handler takeFirst(std::deque<Handler>& handlers)
+template<typename Handler> Handler takeFirst(std::deque<Handler>& handlers)
 {
     if (handlers.empty())
         return {};
@@ -151,14 +150,15 @@ void actInsideModal(Form& form, std::function<bool()> stillModal)
 {
     if (!state().enabled)
         return;
-    QTimer::singleShot(0, form.widget(), [&form, stillModal = std::move(stillModal), handler = takeFirst(state().modalHandlers)] {
-        if (handler)
-            guard([&] { handler(form); });
-        if (stillModal()) {
-            ++state().modalsLeftOpen;
-            form.Hide();
-        }
-    });
+    QTimer::singleShot(0, form.widget(),
+                       [&form, stillModal = std::move(stillModal), handler = takeFirst(state().modalHandlers)] {
+                           if (handler)
+                               guard([&] { handler(form); });
+                           if (stillModal()) {
+                               ++state().modalsLeftOpen;
+                               form.Hide();
+                           }
+                       });
 }
 
 bool popupInstead(Menu& menu)

@@ -12,12 +12,12 @@ class QMessageBox;
 namespace forms {
 class Form;
 class Menu;
-}
+} // namespace forms
 
 // Hooks for tests: no test ever blocks on a modal box, a popup or a modal form.
 namespace forms::testing {
 
-void enable();                       // called once by the test main
+void enable(); // called once by the test main
 // Forgets queued answers, hooks (the handler before an end on error too), records and a
 // set screen size, and lets go of every loaded form without raising its events, so each
 // test starts from a new program state.

@@ -24,8 +24,8 @@ void endInstead(int exitCode);
 // An error the boundary would show: true when it was recorded instead.
 bool recordErrorInstead(const QString& description);
 void recordProgramEnd();
-void showErrorsAgain();   // undoes quietErrorsFromNow (ErrorBoundary.cpp)
-std::optional<QSizeF> screenSize();              // twips, when a test set them
+void showErrorsAgain(); // undoes quietErrorsFromNow (ErrorBoundary.cpp)
+std::optional<QSizeF> screenSize(); // twips, when a test set them
 std::optional<std::vector<Monitor>> monitors();
 
 // Lets go of every loaded form without raising its events (Form.cpp).

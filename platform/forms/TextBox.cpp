@@ -16,7 +16,8 @@ namespace forms {
 void tellCut(QWidget* box, int maxChars)
 {
     QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())),
-                       QStringLiteral("Only the first %1 characters were taken: this box holds no more.").arg(maxChars), box);
+                       QStringLiteral("Only the first %1 characters were taken: this box holds no more.").arg(maxChars),
+                       box);
 }
 
 namespace {
@@ -48,6 +49,7 @@ QString fromDocumentText(QString text)
 class PlainEdit : public QPlainTextEdit {
 public:
     std::function<void(int)> doubleClicked;
+
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override
     {
@@ -62,6 +64,7 @@ protected:
 class LineEdit : public QLineEdit {
 public:
     std::function<void(int)> doubleClicked;
+
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override
     {

@@ -26,10 +26,11 @@ xcb_connection_t* connection()
 // at every use (a round trip each; showing a note used about ten).
 xcb_atom_t atom(xcb_connection_t* c, const char* name)
 {
-    static auto* known = new std::map<std::string, xcb_atom_t>;   // never destroyed, as the forms
+    static auto* known = new std::map<std::string, xcb_atom_t>; // never destroyed, as the forms
     if (const auto it = known->find(name); it != known->end())
         return it->second;
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+    xcb_intern_atom_reply_t* reply
+        = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
     const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     if (result != XCB_ATOM_NONE)
@@ -51,9 +52,11 @@ xcb_window_t nativeWindow(QWidget* window)
 }
 
 // The values of a 32-bit property; none when it is not there.
-std::vector<uint32_t> property32(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type, uint32_t length)
+std::vector<uint32_t> property32(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                                 uint32_t length)
 {
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, length), nullptr);
+    xcb_get_property_reply_t* reply
+        = xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, length), nullptr);
     std::vector<uint32_t> values;
     if (reply && reply->format == 32) {
         const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
@@ -78,7 +81,8 @@ void sendToRoot(xcb_connection_t* c, xcb_window_t window, const char* type, std:
 
 bool windowManagerSupports(xcb_connection_t* c, const char* name)
 {
-    const std::vector<uint32_t> supported = property32(c, rootWindow(c), atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 1024);
+    const std::vector<uint32_t> supported
+        = property32(c, rootWindow(c), atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 1024);
     return std::find(supported.begin(), supported.end(), atom(c, name)) != supported.end();
 }
 
@@ -106,7 +110,8 @@ void setNetWmState(QWidget* window, const char* state, bool on)
     std::erase(states, value);
     if (on)
         states.push_back(value);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, netWmState, XCB_ATOM_ATOM, 32, uint32_t(states.size()), states.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, netWmState, XCB_ATOM_ATOM, 32, uint32_t(states.size()),
+                        states.data());
     xcb_flush(c);
 }
 
@@ -155,17 +160,22 @@ std::vector<PanelBand> panelBands()
             if (strut.size() < 4)
                 continue;
             strut.resize(4);
-            strut.insert(strut.end(), {0, uint32_t(height - 1), 0, uint32_t(height - 1), 0, uint32_t(width - 1), 0, uint32_t(width - 1)});
+            strut.insert(
+                strut.end(),
+                {0, uint32_t(height - 1), 0, uint32_t(height - 1), 0, uint32_t(width - 1), 0, uint32_t(width - 1)});
         }
         const auto along = [&](int start, int end) { return int(end) - int(start) + 1; };
         if (strut[0])
             bands.push_back({PanelBand::Left, QRect(0, int(strut[4]), int(strut[0]), along(strut[4], strut[5]))});
         if (strut[1])
-            bands.push_back({PanelBand::Right, QRect(width - int(strut[1]), int(strut[6]), int(strut[1]), along(strut[6], strut[7]))});
+            bands.push_back({PanelBand::Right,
+                             QRect(width - int(strut[1]), int(strut[6]), int(strut[1]), along(strut[6], strut[7]))});
         if (strut[2])
             bands.push_back({PanelBand::Top, QRect(int(strut[8]), 0, along(strut[8], strut[9]), int(strut[2]))});
         if (strut[3])
-            bands.push_back({PanelBand::Bottom, QRect(int(strut[10]), height - int(strut[3]), along(strut[10], strut[11]), int(strut[3]))});
+            bands.push_back(
+                {PanelBand::Bottom,
+                 QRect(int(strut[10]), height - int(strut[3]), along(strut[10], strut[11]), int(strut[3]))});
     }
     *last = {now, bands};
     return bands;
@@ -189,7 +199,7 @@ std::optional<QMargins> requestFrameExtents(Qt::WindowFlags flags, bool fixedSiz
     elapsed.start();
     do {
         const std::vector<uint32_t> values = property32(c, id, extents, XCB_ATOM_CARDINAL, 4);
-        if (values.size() == 4)   // left, right, top, bottom
+        if (values.size() == 4) // left, right, top, bottom
             return QMargins(int(values[0]), int(values[2]), int(values[1]), int(values[3]));
         QThread::msleep(2);
     } while (elapsed.elapsed() < kWaitMs);
@@ -210,7 +220,8 @@ bool systemTrayOwned()
     if (!c)
         return false;
     const xcb_atom_t selection = atom(c, "_NET_SYSTEM_TRAY_S0");
-    xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    xcb_get_selection_owner_reply_t* reply
+        = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
     const bool owned = reply && reply->owner != XCB_WINDOW_NONE;
     std::free(reply);
     return owned;

@@ -8,11 +8,11 @@ namespace {
 
 QString usage(const std::vector<Command>& commands)
 {
-    QString text = QStringLiteral(
-        "Usage: vedivad [COMMAND]\n"
-        "Small notes that stay on top, kept in the notification area. Without a command, Vedivad\n"
-        "starts, or the Vedivad already running over the same notes shows its menu.\n\n"
-        "Commands act on the running Vedivad, and start it when none runs:\n");
+    QString text
+        = QStringLiteral("Usage: vedivad [COMMAND]\n"
+                         "Small notes that stay on top, kept in the notification area. Without a command, Vedivad\n"
+                         "starts, or the Vedivad already running over the same notes shows its menu.\n\n"
+                         "Commands act on the running Vedivad, and start it when none runs:\n");
     const auto line = [&](const QString& name, const QString& help) {
         text += QStringLiteral("  %1 %2\n").arg(name, -22).arg(help);
     };
@@ -48,18 +48,24 @@ CommandLine ParseCommandLine(const QStringList& arguments, const std::vector<Com
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h"))
             return {{}, 0, usage(commands)};
         if (argument == QLatin1String("--version")) {
-            return {{}, 0, QStringLiteral("%1 %2.%3.%4\n").arg(forms::App::Title()).arg(forms::App::Major())
-                                 .arg(forms::App::Minor()).arg(forms::App::Revision())};
+            return {{},
+                    0,
+                    QStringLiteral("%1 %2.%3.%4\n")
+                        .arg(forms::App::Title())
+                        .arg(forms::App::Major())
+                        .arg(forms::App::Minor())
+                        .arg(forms::App::Revision())};
         }
         // "--category NAME" or "--category=NAME"
         const qsizetype equals = argument.indexOf('=');
         const QString option = equals < 0 ? argument : argument.left(equals);
-        const auto command = std::find_if(commands.begin(), commands.end(),
-                                          [&](const Command& c) { return c.option == option; });
+        const auto command
+            = std::find_if(commands.begin(), commands.end(), [&](const Command& c) { return c.option == option; });
         if (command == commands.end())
             return mistake(QStringLiteral("unknown option %1").arg(argument), commands);
         if (!line.request.option.isEmpty())
-            return mistake(QStringLiteral("one command at a time (%1 and %2)").arg(line.request.option, option), commands);
+            return mistake(QStringLiteral("one command at a time (%1 and %2)").arg(line.request.option, option),
+                           commands);
         line.request.option = option;
         if (command->valueName.isEmpty()) {
             if (equals >= 0)
@@ -78,8 +84,8 @@ CommandLine ParseCommandLine(const QStringList& arguments, const std::vector<Com
 
 const Command* CommandOf(const Request& request, const std::vector<Command>& commands)
 {
-    const auto command = std::find_if(commands.begin(), commands.end(),
-                                      [&](const Command& c) { return c.option == request.option; });
+    const auto command
+        = std::find_if(commands.begin(), commands.end(), [&](const Command& c) { return c.option == request.option; });
     return command == commands.end() ? nullptr : &*command;
 }
 
@@ -98,7 +104,8 @@ std::optional<Request> decodeRequest(const QByteArray& line)
     const qsizetype space = text.indexOf(' ');
     if (space < 0 || text.indexOf('\n') >= 0)
         return std::nullopt;
-    return Request{QString::fromUtf8(text.left(space)), QString::fromUtf8(QByteArray::fromPercentEncoding(text.mid(space + 1)))};
+    return Request{QString::fromUtf8(text.left(space)),
+                   QString::fromUtf8(QByteArray::fromPercentEncoding(text.mid(space + 1)))};
 }
 
 } // namespace shell

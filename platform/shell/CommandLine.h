@@ -12,11 +12,11 @@ namespace shell {
 
 // A command of the command line, carried out by the running program.
 struct Command {
-    QString option;       // "--new"
-    QString valueName;    // "NAME" for an option that takes a value; empty for none
-    QString help;         // one line for --help
+    QString option; // "--new"
+    QString valueName; // "NAME" for an option that takes a value; empty for none
+    QString help; // one line for --help
     std::function<void(const QString& value)> run;
-    bool startsProgram = true;   // when no program runs: start it, then carry the command out
+    bool startsProgram = true; // when no program runs: start it, then carry the command out
     // Set instead of run for a command that this start carries out itself, on the terminal,
     // with no display and no running program; its result is the exit status.
     std::function<int(const QString& value)> runHere = nullptr;

@@ -16,12 +16,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <map>
 #include <unistd.h>
 
 namespace shell {
@@ -46,7 +46,7 @@ bool onlyOurs(const QByteArray& folder)
 {
     struct stat status = {};
     return ::lstat(folder.constData(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid()
-           && (status.st_mode & 077) == 0;
+        && (status.st_mode & 077) == 0;
 }
 
 QByteArray runtimeFolder()
@@ -55,7 +55,8 @@ QByteArray runtimeFolder()
     if (!runtime.isEmpty() && onlyOurs(runtime))
         return runtime;
     // Without one (a session without systemd's login manager, say): a folder of our own.
-    const QByteArray own = QFile::encodeName(QDir::tempPath()) + "/vedivad-" + QByteArray::number(qulonglong(::geteuid()));
+    const QByteArray own
+        = QFile::encodeName(QDir::tempPath()) + "/vedivad-" + QByteArray::number(qulonglong(::geteuid()));
     ::mkdir(own.constData(), 0700);
     return onlyOurs(own) ? own : QByteArray();
 }
@@ -64,7 +65,7 @@ sockaddr_un addressOf(const QByteArray& path)
 {
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));   // path fits: see requestSocketPath
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size())); // path fits: see requestSocketPath
     return address;
 }
 
@@ -112,7 +113,7 @@ int openLockFile(const QString& lockPath)
 
 void carryOut(const Request& request)
 {
-    const std::function<void(const Request&)> handler = requestHandler();   // it may replace itself
+    const std::function<void(const Request&)> handler = requestHandler(); // it may replace itself
     // A menu or a dialog over a modal window would let the user start a second action inside
     // the first: that window comes forward instead.
     if (!handler || detail::sessionEnding() || forms::BringModalForward())
@@ -162,8 +163,8 @@ void listenForRequests(const QString& lockPath)
     if (::lstat(path.constData(), &status) == 0 && S_ISSOCK(status.st_mode))
         ::unlink(path.constData());
     const sockaddr_un address = addressOf(path);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::chmod(path.constData(), 0600) != 0
-        || ::listen(fd, 16) != 0) {
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
+        || ::chmod(path.constData(), 0600) != 0 || ::listen(fd, 16) != 0) {
         ::close(fd);
         return;
     }
@@ -206,7 +207,8 @@ QString requestSocketPath(const QString& lockPath)
     // Named after the lock's real path, short enough for any folder a socket's address can name.
     const QFileInfo lock(lockPath);
     const QString key = QFileInfo(lock.absolutePath()).canonicalFilePath() + '/' + lock.fileName();
-    const QByteArray hash = QCryptographicHash::hash(QFile::encodeName(key), QCryptographicHash::Sha256).toHex().left(24);
+    const QByteArray hash
+        = QCryptographicHash::hash(QFile::encodeName(key), QCryptographicHash::Sha256).toHex().left(24);
     const QByteArray path = folder + "/vedivad-" + hash + ".socket";
     if (size_t(path.size()) >= sizeof sockaddr_un::sun_path)
         return {};

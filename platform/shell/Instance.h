@@ -12,8 +12,8 @@
 namespace shell {
 
 enum class Instance {
-    First,    // this process holds the lock (a second claim of the holder answers this again)
-    Handed,   // another process holds it and has been handed the request: end quietly
+    First, // this process holds the lock (a second claim of the holder answers this again)
+    Handed, // another process holds it and has been handed the request: end quietly
 };
 
 // Claims the right to run over the database whose lock file is lockPath (a file beside the

@@ -7,13 +7,13 @@ namespace shell {
 namespace {
 
 constexpr int32_t kDesktopWindow = 0x10;
-constexpr int32_t kStarted = 42;            // > 32: success, as the original returns
+constexpr int32_t kStarted = 42; // > 32: success, as the original returns
 constexpr int32_t kFileNotFound = 2;
 
 } // namespace
 
-int32_t ShellExecuteA(int32_t hWnd, const QString& operation, const QString& file,
-                      const QString& parameters, const QString& directory, int32_t showCommand)
+int32_t ShellExecuteA(int32_t hWnd, const QString& operation, const QString& file, const QString& parameters,
+                      const QString& directory, int32_t showCommand)
 {
     (void)hWnd;
     if (testing::detail::recordInstead({operation, file, parameters, directory, showCommand}))
@@ -23,8 +23,8 @@ int32_t ShellExecuteA(int32_t hWnd, const QString& operation, const QString& fil
     const bool driveRoot = directory.compare(QLatin1String("C:\\"), Qt::CaseInsensitive) == 0;
     // The target is one argument of xdg-open: no shell ever sees it.
     return QProcess::startDetached(QStringLiteral("xdg-open"), {file}, driveRoot ? QStringLiteral("/") : directory)
-               ? kStarted
-               : kFileNotFound;
+        ? kStarted
+        : kFileNotFound;
 }
 
 int32_t GetDesktopWindow()

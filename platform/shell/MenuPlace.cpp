@@ -31,7 +31,8 @@ void watchMenuPlaceAsks()
 
 void noteMenuPlaceAsk(const QDBusMessage& message)
 {
-    if (message.type() != QDBusMessage::MethodCallMessage || message.interface() != QLatin1String("org.kde.StatusNotifierItem")
+    if (message.type() != QDBusMessage::MethodCallMessage
+        || message.interface() != QLatin1String("org.kde.StatusNotifierItem")
         || message.member() != QLatin1String("ContextMenu") || message.arguments().size() != 2)
         return;
     const QPoint place(message.arguments()[0].toInt(), message.arguments()[1].toInt());

@@ -59,7 +59,7 @@ struct BusyWatch {
 
 BusyWatch& busyWatch()
 {
-    static auto* watch = new BusyWatch;   // the watcher thread outlives every static
+    static auto* watch = new BusyWatch; // the watcher thread outlives every static
     return *watch;
 }
 
@@ -76,7 +76,9 @@ void watchBusy()
         std::unique_lock held(watch.lock);
         // Cut short again every afterMs until the UI thread begins the end: the work it goes
         // on with after a cut, or before the long statement starts, may hold it as long.
-        while (watch.handler && !watch.endBegun.wait_for(held, std::chrono::milliseconds(watch.afterMs), [&] { return watch.begun; })) {
+        while (watch.handler && !watch.endBegun.wait_for(held, std::chrono::milliseconds(watch.afterMs), [&] {
+            return watch.begun;
+        })) {
             forms::quietErrorsFromNow();
             watch.handler();
         }

@@ -12,8 +12,8 @@ void onSessionEnd(std::function<void()> handler);
 // The session's end reaches the user-interface thread only once that thread is free. If it
 // has not begun the end afterMs after the signal (it is busy with a long search, say), the
 // handler runs on a thread of its own to cut that work short, and again every afterMs until
-// the end begins: it must be safe from any thread. From then on errors are quiet (forms::quietErrorsFromNow): the work cut short ends
-// without a box, and the session's end follows.
+// the end begins: it must be safe from any thread. From then on errors are quiet (forms::quietErrorsFromNow): the work
+// cut short ends without a box, and the session's end follows.
 void onSessionEndWhileBusy(std::function<void()> handler, int afterMs);
 
 } // namespace shell

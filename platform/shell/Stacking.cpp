@@ -3,9 +3,10 @@
 
 namespace shell {
 
-int32_t SetWindowPos(int32_t hWnd, int32_t hWndInsertAfter, int32_t x, int32_t y, int32_t cx, int32_t cy, int32_t wFlags)
+int32_t SetWindowPos(int32_t hWnd, int32_t hWndInsertAfter, int32_t x, int32_t y, int32_t cx, int32_t cy,
+                     int32_t wFlags)
 {
-    (void)x, (void)y, (void)cx, (void)cy;   // only with SWP_NOMOVE | SWP_NOSIZE
+    (void)x, (void)y, (void)cx, (void)cy; // only with SWP_NOMOVE | SWP_NOSIZE
     auto form = forms::windowFromHandle(hWnd);
     const int32_t keepPlace = SWP_NOSIZE | SWP_NOMOVE;
     if (!form || (wFlags & keepPlace) != keepPlace)

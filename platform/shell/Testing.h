@@ -20,7 +20,7 @@ void recordShellCalls(bool on);
 const std::vector<ShellCall>& shellCalls();
 bool trayIconShown();
 QString trayTip();
-QSystemTrayIcon* trayIcon();     // the icon last added, or nullptr
+QSystemTrayIcon* trayIcon(); // the icon last added, or nullptr
 // While on (a test platform has no notification area), Shell_NotifyIconA makes the icon at
 // once without asking for or waiting for a notification area, and does not export its
 // owner's menu with it; InNotificationArea says no.

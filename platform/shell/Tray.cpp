@@ -32,11 +32,11 @@ using detail::TrayIcon;
 namespace {
 
 constexpr int kTrayWaitMs = 10000;
-constexpr int kTrayLookMs = 1000;        // how often a program without one looks for a notification area
+constexpr int kTrayLookMs = 1000; // how often a program without one looks for a notification area
 
 // The icons handed out by iconHandle.
 struct IconHandles {
-    std::map<qint64, int32_t> handles;                       // by QIcon::cacheKey
+    std::map<qint64, int32_t> handles; // by QIcon::cacheKey
     std::map<int32_t, QIcon> icons;
 };
 
@@ -63,12 +63,15 @@ void postMessage(int32_t hWnd, int32_t callbackMessage, int32_t message)
 {
     if (callbackMessage != WM_MOUSEMOVE)
         return;
-    QMetaObject::invokeMethod(qApp, [hWnd, message] {
-        auto form = forms::windowFromHandle(hWnd);
-        if (!form || !form->IsLoaded())
-            return;
-        forms::guard([&] { form->raiseMouseMove(buttonOf(message), 0, detail::mouseMoveX(message), 0); });
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp,
+        [hWnd, message] {
+            auto form = forms::windowFromHandle(hWnd);
+            if (!form || !form->IsLoaded())
+                return;
+            forms::guard([&] { form->raiseMouseMove(buttonOf(message), 0, detail::mouseMoveX(message), 0); });
+        },
+        Qt::QueuedConnection);
 }
 
 // A test platform has no notification area: the icon is made at once, and the owner's
@@ -91,8 +94,9 @@ bool trayPresent()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface()->isServiceRegistered(watcher))
         return false;
-    QDBusMessage get = QDBusMessage::createMethodCall(watcher, QStringLiteral("/StatusNotifierWatcher"),
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    QDBusMessage get
+        = QDBusMessage::createMethodCall(watcher, QStringLiteral("/StatusNotifierWatcher"),
+                                         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << watcher << QStringLiteral("IsStatusNotifierHostRegistered");
     const QDBusReply<QDBusVariant> reply = bus.call(get, QDBus::Block, 1000);
     return reply.isValid() && reply.value().variant().toBool();
@@ -120,15 +124,18 @@ bool waitForSystemTray()
 // (see InNotificationArea), and its icon appears in a notification area that starts later.
 void tellOfNoNotificationArea()
 {
-    const bool gnome = qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("GNOME"), Qt::CaseInsensitive);
-    const QString tray = gnome ? QStringLiteral("On GNOME, turn on the AppIndicator extension (package "
-                                                "gnome-shell-extension-appindicator) in the Extensions app, and log in again.")
-                               : QStringLiteral("Start a panel with a notification area (on a bare window manager, a "
-                                                "tray host such as trayer or stalonetray).");
+    const bool gnome
+        = qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("GNOME"), Qt::CaseInsensitive);
+    const QString tray = gnome
+        ? QStringLiteral("On GNOME, turn on the AppIndicator extension (package "
+                         "gnome-shell-extension-appindicator) in the Extensions app, and log in again.")
+        : QStringLiteral("Start a panel with a notification area (on a bare window manager, a "
+                         "tray host such as trayer or stalonetray).");
     forms::MsgBox(QStringLiteral("No notification area (system tray) was found on this desktop. Vedivad keeps running: "
                                  "start Vedivad again (from the applications menu, or with the command vedivad --menu) "
                                  "and its menu comes up in a small window.\n\n%1 Vedivad's icon appears in the "
-                                 "notification area as soon as there is one.").arg(tray),
+                                 "notification area as soon as there is one.")
+                      .arg(tray),
                   forms::vbInformation | forms::vbOKOnly, forms::App::Title());
 }
 
@@ -158,22 +165,20 @@ void carryOwnersMenu(TrayIcon& tray, forms::Form& owner)
 {
     if (tray.callbackMessage != WM_MOUSEMOVE)
         return;
-    forms::Menu* menu = forms::MenuPoppedBy([&] {
-        owner.raiseMouseMove(forms::vbRightButton, 0, detail::mouseMoveX(WM_RBUTTONUP), 0);
-    });
+    forms::Menu* menu = forms::MenuPoppedBy(
+        [&] { owner.raiseMouseMove(forms::vbRightButton, 0, detail::mouseMoveX(WM_RBUTTONUP), 0); });
     if (menu)
         tray.icon->setContextMenu(menu->qmenu());
 }
 
 void watchIconWidget(TrayIcon& tray, QWidget* widget)
 {
-    tray.icon->setContextMenu(nullptr);   // an XEmbed icon would pop it up itself
+    tray.icon->setContextMenu(nullptr); // an XEmbed icon would pop it up itself
     tray.iconWidget = widget;
     widget->setMouseTracking(true);
     const int32_t hWnd = tray.hWnd, callback = tray.callbackMessage;
-    widget->installEventFilter(new detail::TrayMouseFilter(widget, [hWnd, callback](int32_t message) {
-        postMessage(hWnd, callback, message);
-    }));
+    widget->installEventFilter(new detail::TrayMouseFilter(
+        widget, [hWnd, callback](int32_t message) { postMessage(hWnd, callback, message); }));
 }
 
 void activated(std::pair<int32_t, int32_t> key, QSystemTrayIcon::ActivationReason reason)
@@ -183,7 +188,7 @@ void activated(std::pair<int32_t, int32_t> key, QSystemTrayIcon::ActivationReaso
         return;
     TrayIcon& tray = it->second;
     if (tray.iconWidget)
-        return;   // its widget reports every event already
+        return; // its widget reports every event already
     if (QWidget* widget = unclaimedIconWidget()) {
         // Qt made a new icon widget (the tray host restarted): watch it from now on; the
         // press that caused this activation has passed it already.
@@ -294,9 +299,12 @@ bool deleteIcon(const NOTIFYICONDATA& data)
 bool Shell_NotifyIconA(int32_t dwMessage, const NOTIFYICONDATA& data)
 {
     switch (dwMessage) {
-    case NIM_ADD: return addIcon(data);
-    case NIM_DELETE: return deleteIcon(data);
-    default: return false;
+    case NIM_ADD:
+        return addIcon(data);
+    case NIM_DELETE:
+        return deleteIcon(data);
+    default:
+        return false;
     }
 }
 

@@ -22,16 +22,16 @@ constexpr int32_t NIM_DELETE = 2;
 constexpr int32_t NIF_MESSAGE = 1;
 constexpr int32_t NIF_ICON = 2;
 constexpr int32_t NIF_TIP = 4;
-constexpr int32_t WM_MOUSEMOVE = 0x200;      // 512
-constexpr int32_t WM_LBUTTONDOWN = 0x201;    // 513
+constexpr int32_t WM_MOUSEMOVE = 0x200; // 512
+constexpr int32_t WM_LBUTTONDOWN = 0x201; // 513
 constexpr int32_t WM_LBUTTONUP = 0x202;
 constexpr int32_t WM_LBUTTONDBLCLK = 0x203;
 constexpr int32_t WM_RBUTTONDOWN = 0x204;
-constexpr int32_t WM_RBUTTONUP = 0x205;      // 517
+constexpr int32_t WM_RBUTTONUP = 0x205; // 517
 constexpr int32_t WM_RBUTTONDBLCLK = 0x206;
 constexpr int32_t WM_MBUTTONDOWN = 0x207;
 constexpr int32_t WM_MBUTTONUP = 0x208;
-constexpr int32_t WM_MBUTTONDBLCLK = 0x209;  // 521
+constexpr int32_t WM_MBUTTONDBLCLK = 0x209; // 521
 
 // Adds or deletes the icon. The icon's mouse events reach the form whose hWnd the record
 // names as mouse moves whose X is the message number times twips per pixel.

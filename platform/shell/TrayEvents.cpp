@@ -12,10 +12,14 @@ namespace {
 int32_t firstMessageOf(Qt::MouseButton button)
 {
     switch (button) {
-    case Qt::LeftButton: return WM_LBUTTONDOWN;
-    case Qt::RightButton: return WM_RBUTTONDOWN;
-    case Qt::MiddleButton: return WM_MBUTTONDOWN;
-    default: return 0;
+    case Qt::LeftButton:
+        return WM_LBUTTONDOWN;
+    case Qt::RightButton:
+        return WM_RBUTTONDOWN;
+    case Qt::MiddleButton:
+        return WM_MBUTTONDOWN;
+    default:
+        return 0;
     }
 }
 
@@ -28,22 +32,32 @@ int32_t trayMessageFor(const QEvent& event)
         return 0;
     const int32_t first = firstMessageOf(mouse->button());
     switch (event.type()) {
-    case QEvent::MouseMove: return WM_MOUSEMOVE;
-    case QEvent::MouseButtonPress: return first;
-    case QEvent::MouseButtonRelease: return first ? first + 1 : 0;
-    case QEvent::MouseButtonDblClick: return first ? first + 2 : 0;
-    default: return 0;
+    case QEvent::MouseMove:
+        return WM_MOUSEMOVE;
+    case QEvent::MouseButtonPress:
+        return first;
+    case QEvent::MouseButtonRelease:
+        return first ? first + 1 : 0;
+    case QEvent::MouseButtonDblClick:
+        return first ? first + 2 : 0;
+    default:
+        return 0;
     }
 }
 
 std::vector<int32_t> trayMessagesFor(QSystemTrayIcon::ActivationReason reason)
 {
     switch (reason) {
-    case QSystemTrayIcon::Context: return {WM_RBUTTONDOWN, WM_RBUTTONUP};
-    case QSystemTrayIcon::Trigger: return {WM_LBUTTONDOWN, WM_LBUTTONUP};
-    case QSystemTrayIcon::DoubleClick: return {WM_LBUTTONDBLCLK};
-    case QSystemTrayIcon::MiddleClick: return {WM_MBUTTONDOWN, WM_MBUTTONUP};
-    default: return {};
+    case QSystemTrayIcon::Context:
+        return {WM_RBUTTONDOWN, WM_RBUTTONUP};
+    case QSystemTrayIcon::Trigger:
+        return {WM_LBUTTONDOWN, WM_LBUTTONUP};
+    case QSystemTrayIcon::DoubleClick:
+        return {WM_LBUTTONDBLCLK};
+    case QSystemTrayIcon::MiddleClick:
+        return {WM_MBUTTONDOWN, WM_MBUTTONUP};
+    default:
+        return {};
     }
 }
 

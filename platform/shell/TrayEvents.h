@@ -24,8 +24,10 @@ std::vector<int32_t> trayMessagesFor(QSystemTrayIcon::ActivationReason reason);
 class TrayMouseFilter : public QObject {
 public:
     TrayMouseFilter(QObject* parent, std::function<void(int32_t)> sink);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     std::function<void(int32_t)> m_sink;
 };

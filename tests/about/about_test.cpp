@@ -10,7 +10,7 @@ using testsupport::ProgramTest;
 
 namespace {
 
-class AboutBoxTest : public ProgramTest {};
+class AboutBoxTest : public ProgramTest { };
 
 TEST_F(AboutBoxTest, ShowsVersionAndUsageNotesCentredAndOnTopWhileOpen)
 {

@@ -50,7 +50,7 @@ void PrintTo(const Refusal& refusal, std::ostream* out)
     *out << '"' << refusal.message << '"';
 }
 
-class AddDialogRefusalTest : public AddDialogTest, public ::testing::WithParamInterface<Refusal> {};
+class AddDialogRefusalTest : public AddDialogTest, public ::testing::WithParamInterface<Refusal> { };
 
 TEST_P(AddDialogRefusalTest, BlankTitleOrBodyIsRefusedAndEverythingTypedStays)
 {

@@ -10,8 +10,8 @@
 #include <QTest>
 #include <algorithm>
 #include <map>
-#include <vector>
 #include <ostream>
+#include <vector>
 
 using testsupport::NoteRow;
 using testsupport::ProgramTest;
@@ -21,8 +21,8 @@ namespace {
 struct Entry {
     QString title = "Shopping";
     QString body = "Milk";
-    int pick = -1;             // the drop-list position picked, -1 for none
-    const char* typed = nullptr;   // typed into the category's text part after the pick
+    int pick = -1; // the drop-list position picked, -1 for none
+    const char* typed = nullptr; // typed into the category's text part after the pick
 };
 
 // Types over the combo box's text part as a person does: all selected, then typed, then
@@ -44,7 +44,7 @@ void typeCategory(frmAdd& form, const QString& text)
         QTest::keyClick(edit, Qt::Key_Delete);
     } else if (ascii) {
         QTest::keyClicks(edit, text);
-    } else {   // QTest types ASCII only: the rest is pasted
+    } else { // QTest types ASCII only: the rest is pasted
         QGuiApplication::clipboard()->setText(text);
         QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     }
@@ -72,7 +72,10 @@ protected:
     }
 
     qint64 count(const char* table) { return db.scalar(QString("SELECT COUNT(*) FROM ") + table).toLongLong(); }
-    qint64 lastNoteCategory() { return db.scalar("SELECT CatID FROM tblVedivad ORDER BY UniqueID DESC LIMIT 1").toLongLong(); }
+    qint64 lastNoteCategory()
+    {
+        return db.scalar("SELECT CatID FROM tblVedivad ORDER BY UniqueID DESC LIMIT 1").toLongLong();
+    }
 
     // The caption of the category item of this category in the rebuilt menu.
     QString menuCaption(qint64 category)
@@ -123,7 +126,8 @@ TEST_F(NewJotletTest, StoresTheEightFieldsAsTypedAndRebuildsTheMenu)
     const auto& row = rows.first();
     EXPECT_EQ(row[0].toLongLong(), work);
     const QDateTime stored = QDateTime::fromString(row[1].toString(), "yyyy-MM-dd HH:mm:ss");
-    EXPECT_TRUE(stored >= before && stored <= after) << row[1].toString().toStdString() << " is not the time of storing";
+    EXPECT_TRUE(stored >= before && stored <= after)
+        << row[1].toString().toStdString() << " is not the time of storing";
     EXPECT_EQ(row[2].toString(), "  Shopping list  ");
     EXPECT_EQ(row[3].toString(), "  milk\n  eggs  ");
     EXPECT_EQ(row[4].toLongLong(), 0);
@@ -173,8 +177,8 @@ TEST_F(NewJotletTest, CancelAndClosingTheWindowStoreNothing)
 
 struct Match {
     Entry entry;
-    const char* found;     // the stored category the note joins, or nullptr
-    const char* created;   // the name of the category created, or nullptr
+    const char* found; // the stored category the note joins, or nullptr
+    const char* created; // the name of the category created, or nullptr
 };
 
 void PrintTo(const Match& match, std::ostream* out)
@@ -182,14 +186,14 @@ void PrintTo(const Match& match, std::ostream* out)
     *out << "pick " << match.entry.pick << ", typed \"" << (match.entry.typed ? match.entry.typed : "(nothing)") << '"';
 }
 
-class CategoryMatchTest : public NewJotletTest, public ::testing::WithParamInterface<Match> {};
+class CategoryMatchTest : public NewJotletTest, public ::testing::WithParamInterface<Match> { };
 
 // Stored: Work, Home, and "WORK ", which a walk by name never reaches before Work, even when
 // typed exactly.
 TEST_P(CategoryMatchTest, FindsOrCreatesTheCategory)
 {
-    const std::map<QString, qint64> stored = {
-        {"Work", db.addCategory("Work")}, {"Home", db.addCategory("Home")}, {"WORK ", db.addCategory("WORK ")}};
+    const std::map<QString, qint64> stored
+        = {{"Work", db.addCategory("Work")}, {"Home", db.addCategory("Home")}, {"WORK ", db.addCategory("WORK ")}};
     db.addNote(NoteRow{stored.at("Work"), "first", "body"});
     startProgram();
 
@@ -204,7 +208,8 @@ TEST_P(CategoryMatchTest, FindsOrCreatesTheCategory)
         EXPECT_EQ(db.scalar(QString("SELECT Name FROM tblCat WHERE UniqueID = %1").arg(category)).toString(),
                   GetParam().created);
     }
-    const qint64 notes = db.scalar(QString("SELECT COUNT(*) FROM tblVedivad WHERE CatID = %1").arg(category)).toLongLong();
+    const qint64 notes
+        = db.scalar(QString("SELECT COUNT(*) FROM tblVedivad WHERE CatID = %1").arg(category)).toLongLong();
     const QString name = db.scalar(QString("SELECT Name FROM tblCat WHERE UniqueID = %1").arg(category)).toString();
     EXPECT_EQ(menuCaption(category), name + " (" + QString::number(notes) + ")");
     EXPECT_EQ(frmVedivad::instance().mnuLevel2.UBound(), GetParam().found ? 4 : 5);
@@ -215,16 +220,11 @@ TEST_P(CategoryMatchTest, FindsOrCreatesTheCategory)
 
 INSTANTIATE_TEST_SUITE_P(
     MatchKey, CategoryMatchTest,
-    ::testing::Values(Match{{.typed = "work"}, "Work", nullptr},
-                      Match{{.typed = "WORK"}, "Work", nullptr},
-                      Match{{.typed = " Work "}, "Work", nullptr},
-                      Match{{.typed = "WORK "}, "Work", nullptr},
-                      Match{{.typed = "Work2"}, nullptr, "Work2"},
-                      Match{{.typed = ""}, nullptr, ""},
-                      Match{{.typed = "  Garden  "}, nullptr, "  Garden  "},
-                      Match{{.pick = 1}, "Home", nullptr},
-                      Match{{.pick = 2}, "WORK ", nullptr},
-                      Match{{.pick = 2, .typed = "home"}, "Home", nullptr},
+    ::testing::Values(Match{{.typed = "work"}, "Work", nullptr}, Match{{.typed = "WORK"}, "Work", nullptr},
+                      Match{{.typed = " Work "}, "Work", nullptr}, Match{{.typed = "WORK "}, "Work", nullptr},
+                      Match{{.typed = "Work2"}, nullptr, "Work2"}, Match{{.typed = ""}, nullptr, ""},
+                      Match{{.typed = "  Garden  "}, nullptr, "  Garden  "}, Match{{.pick = 1}, "Home", nullptr},
+                      Match{{.pick = 2}, "WORK ", nullptr}, Match{{.pick = 2, .typed = "home"}, "Home", nullptr},
                       Match{{.pick = 1, .typed = "Garden"}, nullptr, "Garden"}));
 
 TEST_F(NewJotletTest, LaterTextsJoinANewCategoryWhenTheyAgreeAfterTrimming)

@@ -45,10 +45,13 @@ protected:
     }
     QString folder() const { return db.dir() + "/backups"; }
     QString copyOf(QDate day) const { return folder() + "/Vedivad-" + day.toString(Qt::ISODate) + ".mdb"; }
-    QStringList copies() const { return QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name); }
+    QStringList copies() const
+    {
+        return QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    }
     static int mode(const QString& path)
     {
-        struct stat status {};
+        struct stat status { };
         return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
     }
     static QStringList titlesIn(const QString& path)
@@ -95,8 +98,9 @@ TEST(BackupRotation, KeepsTheSevenNewestAndTheNewestOfTheFourNewestWeeks)
         // One start a month: the seven newest stay, whatever their age.
         {"ten months", daysFrom(QDate(2025, 6, 1), 10, 30), {QDate(2025, 7, 31), QDate(2025, 7, 1), QDate(2025, 6, 1)}},
         // The eighth newest goes: the newest copy of its week is among the seven.
-        {"eight days over five weeks", {Monday, Monday.addDays(-7), Monday.addDays(-14), Monday.addDays(-21), Monday.addDays(-22), Monday.addDays(-28),
-          Monday.addDays(-29), Monday.addDays(-30)},
+        {"eight days over five weeks",
+         {Monday, Monday.addDays(-7), Monday.addDays(-14), Monday.addDays(-21), Monday.addDays(-22),
+          Monday.addDays(-28), Monday.addDays(-29), Monday.addDays(-30)},
          {Monday.addDays(-30)}},
     };
     for (const Case& c : cases)
@@ -131,7 +135,7 @@ TEST_F(BackupsTest, FirstStartOfTheDayCopiesTheDatabaseAfterTheIconAndLaterStart
 
 TEST_F(BackupsTest, SixWeeksOfDailyStartsLeaveSevenDailyAndFourWeeklyCopies)
 {
-    const QDate last = Monday.addDays(6);   // a Sunday
+    const QDate last = Monday.addDays(6); // a Sunday
     for (const QDate& day : daysFrom(last.addDays(-41), 42)) {
         setClock(QDateTime(day, QTime(8, 0)));
         modVedivad::BackUpAtStart();
@@ -147,7 +151,7 @@ TEST_F(BackupsTest, SixWeeksOfDailyStartsLeaveSevenDailyAndFourWeeklyCopies)
 
 TEST_F(BackupsTest, AFailedBackupIsReportedOnceAndFailsNeitherStartNorExit)
 {
-    QFile blocker(folder());   // a file where the folder should be
+    QFile blocker(folder()); // a file where the folder should be
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     forms::testing::queueMsgBoxAnswer(forms::vbOK);
@@ -155,7 +159,8 @@ TEST_F(BackupsTest, AFailedBackupIsReportedOnceAndFailsNeitherStartNorExit)
     modVedivad::WaitForBackup();
     ASSERT_EQ(forms::testing::shownMessages().size(), 1u);
     EXPECT_EQ(forms::testing::shownMessages()[0].title, "Vedivad");
-    EXPECT_TRUE(forms::testing::shownMessages()[0].prompt.contains("back up")) << forms::testing::shownMessages()[0].prompt.toStdString();
+    EXPECT_TRUE(forms::testing::shownMessages()[0].prompt.contains("back up"))
+        << forms::testing::shownMessages()[0].prompt.toStdString();
 
     try {
         modVedivad::ExitApp();
@@ -192,7 +197,7 @@ TEST_F(BackupsTest, ExitWaitsForTheCopyUnderWayAndWritesTodaysWhenNoneIsThere)
     db.addNote({cat, "kept", "a"});
     startProgram();
     modVedivad::WaitForBackup();
-    QDir(folder()).removeRecursively();   // the start's copy is taken away
+    QDir(folder()).removeRecursively(); // the start's copy is taken away
     setClock(now.addDays(1));
     try {
         modVedivad::ExitApp();

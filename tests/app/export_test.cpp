@@ -42,7 +42,7 @@ TEST(SafeFileName, IsSafeOnEveryFileSystem)
     struct Case {
         QString name, suffix, safe;
     };
-    const QString cjk = QString::fromUtf8("日本語のメモ");   // 3 bytes a character
+    const QString cjk = QString::fromUtf8("日本語のメモ"); // 3 bytes a character
     const Case cases[] = {
         {"Work", "", "Work"},
         {"ä € 日本", " (7).txt", "ä € 日本 (7).txt"},
@@ -77,7 +77,8 @@ TEST_F(ExportTest, WritesATextFilePerNoteInAFolderPerCategoryAndAllFieldsAsJson)
 {
     const qint64 work = db.addCategory("Work: 2026/Q1");
     db.addCategory("Empty");
-    testsupport::NoteRow first{work, "Plan", "line one\nline two", QDateTime(QDate(1899, 12, 30), QTime(6, 30, 15)), 100, 200, 3000, 4000};
+    testsupport::NoteRow first{
+        work, "Plan", "line one\nline two", QDateTime(QDate(1899, 12, 30), QTime(6, 30, 15)), 100, 200, 3000, 4000};
     const qint64 plan = db.addNote(first);
     const qint64 cjk = db.addNote({work, "日本語 ä €", "本文"});
     const qint64 orphan = db.addNote({999, "Lost?", "no category"});
@@ -98,16 +99,17 @@ TEST_F(ExportTest, WritesATextFilePerNoteInAFolderPerCategoryAndAllFieldsAsJson)
     EXPECT_EQ(categories[1].toObject()["Name"], "Empty");
     const QJsonArray notes = all["notes"].toArray();
     ASSERT_EQ(notes.size(), 3);
-    EXPECT_EQ(notes[0].toObject(), (QJsonObject{{"UniqueID", plan},
-                                                {"CatID", work},
-                                                {"DateID", "1899-12-30T06:30:15"},
-                                                {"Title", "Plan"},
-                                                {"Body", "line one\nline two"},
-                                                {"WindowTop", 100},
-                                                {"WindowLeft", 200},
-                                                {"WindowHeight", 3000},
-                                                {"WindowWidth", 4000},
-                                                {"File", planFile}}));
+    EXPECT_EQ(notes[0].toObject(),
+              (QJsonObject{{"UniqueID", plan},
+                           {"CatID", work},
+                           {"DateID", "1899-12-30T06:30:15"},
+                           {"Title", "Plan"},
+                           {"Body", "line one\nline two"},
+                           {"WindowTop", 100},
+                           {"WindowLeft", 200},
+                           {"WindowHeight", 3000},
+                           {"WindowWidth", 4000},
+                           {"File", planFile}}));
     EXPECT_EQ(notes[2].toObject()["CatID"], 999);
     EXPECT_EQ(notes[2].toObject()["File"], orphanFile);
 }
@@ -121,7 +123,9 @@ TEST_F(ExportTest, ASecondExportIntoTheSameFolderNeverWritesOverAnotherNotesFile
     db.exec(QStringLiteral("UPDATE tblVedivad SET Body = 'first, changed' WHERE UniqueID = %1").arg(first));
     modVedivad::ExportNotes(out.path());
 
-    EXPECT_EQ(filesUnder(out.path()), (QStringList{QStringLiteral("Notes/Same (%1).txt").arg(first), QStringLiteral("Notes/Same (%1).txt").arg(second)}));
+    EXPECT_EQ(filesUnder(out.path()),
+              (QStringList{QStringLiteral("Notes/Same (%1).txt").arg(first),
+                           QStringLiteral("Notes/Same (%1).txt").arg(second)}));
     EXPECT_EQ(contentOf(out.filePath(QStringLiteral("Notes/Same (%1).txt").arg(first))), "Same\n\nfirst, changed\n");
     EXPECT_EQ(contentOf(out.filePath(QStringLiteral("Notes/Same (%1).txt").arg(second))), "Same\n\nsecond body\n");
 }
@@ -140,7 +144,9 @@ TEST_F(ExportTest, TheProgramExportsFromTheCommandLineAndSaysWhyItCouldNot)
     const Case cases[] = {
         {{"--export", out.filePath("notes")}, 0, ""},
         {{"--export"}, 2, "vedivad: --export needs a DIR"},
-        {{"--export", "/proc/no such folder"}, 1, "Vedivad: the notes could not be exported: Could not make the folder \"/proc/no such folder\""},
+        {{"--export", "/proc/no such folder"},
+         1,
+         "Vedivad: the notes could not be exported: Could not make the folder \"/proc/no such folder\""},
     };
     for (const Case& c : cases) {
         QProcess run;

@@ -39,7 +39,8 @@ protected:
 
     void refuseSaves()
     {
-        db.exec("CREATE TRIGGER refuse_saves BEFORE UPDATE ON tblVedivad BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+        db.exec(
+            "CREATE TRIGGER refuse_saves BEFORE UPDATE ON tblVedivad BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
     }
 
     // Runs what ends the program; returns its exit code.
@@ -66,7 +67,10 @@ protected:
         startProgram();
     }
 
-    QString body(qint64 id) const { return db.scalar(QString("SELECT Body FROM tblVedivad WHERE UniqueID = %1").arg(id)).toString(); }
+    QString body(qint64 id) const
+    {
+        return db.scalar(QString("SELECT Body FROM tblVedivad WHERE UniqueID = %1").arg(id)).toString();
+    }
     QString recoveryPath() const { return db.dir() + "/Vedivad.mdb.recovery"; }
 
     qint64 typedId = 0, untouchedId = 0;
@@ -96,7 +100,8 @@ TEST_F(RecoveryTest, TextThatCannotBeSavedAtTheEndComesBackAtTheNextStart)
     EXPECT_TRUE(forms::testing::shownMessages().empty()) << "no box at the end of a session";
     EXPECT_EQ(body(typedId), "old");
     ASSERT_TRUE(QFile::exists(recoveryPath()));
-    EXPECT_EQ(QFileInfo(recoveryPath()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0) << "notes are private";
+    EXPECT_EQ(QFileInfo(recoveryPath()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0)
+        << "notes are private";
 
     // Still failing at the next start: the file stays, the program goes on.
     restart(1);
@@ -130,7 +135,8 @@ TEST_F(RecoveryTest, TextOfANoteThatIsGoneComesBackInTheCategoryRecovered)
                               "JOIN tblCat c ON c.UniqueID = n.CatID WHERE n.Title = 'Typed'");
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0], (QVector<QVariant>{"Recovered", "Typed", "old and new", 300, 400}));
-    EXPECT_TRUE(forms::testing::shownMessages()[0].prompt.contains("\"Typed\": in a new note of the category \"Recovered\""));
+    EXPECT_TRUE(
+        forms::testing::shownMessages()[0].prompt.contains("\"Typed\": in a new note of the category \"Recovered\""));
     EXPECT_EQ(frmVedivad::instance().mnuLevel2(3).Caption(), "Recovered (1)");
     EXPECT_FALSE(QFile::exists(recoveryPath()));
 }
@@ -139,7 +145,7 @@ TEST_F(RecoveryTest, KeptTextIsAddedToWhatTheFileHoldsAlready)
 {
     refuseSaves();
     endedWith([] { modVedivad::EndProgram(0); });
-    restart(1);   // cannot store it yet
+    restart(1); // cannot store it yet
     int32_t work0 = 0;
     modVedivad::ShowCategory(work0);
     modVedivad::NoteWindows.at(1)->txtBody.setText("same, changed");
@@ -161,7 +167,7 @@ struct KeptFor {
     bool backInItsNote;
 };
 
-class KeptTextTest : public RecoveryTest, public ::testing::WithParamInterface<KeptFor> {};
+class KeptTextTest : public RecoveryTest, public ::testing::WithParamInterface<KeptFor> { };
 
 void ReplaceInEveryKeptNote(const QString& recoveryPath, const char* field, const QJsonValue& value)
 {
@@ -197,7 +203,8 @@ TEST_P(KeptTextTest, GoesBackOnlyIntoTheSameNote)
 
     ASSERT_EQ(forms::testing::shownMessages().size(), 1u);
     const QString& told = forms::testing::shownMessages()[0].prompt;
-    const auto recovered = db.rows("SELECT n.Body FROM tblVedivad n JOIN tblCat c ON c.UniqueID = n.CatID WHERE c.Name = 'Recovered'");
+    const auto recovered
+        = db.rows("SELECT n.Body FROM tblVedivad n JOIN tblCat c ON c.UniqueID = n.CatID WHERE c.Name = 'Recovered'");
     if (GetParam().backInItsNote) {
         EXPECT_EQ(body(typedId), "old and new");
         EXPECT_TRUE(told.contains("back in its note")) << told.toStdString();
@@ -214,15 +221,23 @@ INSTANTIATE_TEST_SUITE_P(
     Notes, KeptTextTest,
     ::testing::Values(
         KeptFor{"the same note", [](testsupport::TestDatabase&, const QString&) {}, true},
-        KeptFor{"another note under its number", [](testsupport::TestDatabase& db, const QString&) {
-                    db.exec("UPDATE tblVedivad SET Title = 'Passwords', DateID = '2011-05-06 07:08:09', Body = 'secret' WHERE Title = 'Typed'");
-                }, false},
-        KeptFor{"the same title, created at another time", [](testsupport::TestDatabase& db, const QString&) {
-                    db.exec("UPDATE tblVedivad SET DateID = '2011-05-06 07:08:09', Body = 'other' WHERE Title = 'Typed'");
-                }, false},
-        KeptFor{"another database file", [](testsupport::TestDatabase&, const QString& recovery) {
+        KeptFor{"another note under its number",
+                [](testsupport::TestDatabase& db, const QString&) {
+                    db.exec("UPDATE tblVedivad SET Title = 'Passwords', DateID = '2011-05-06 07:08:09', Body = "
+                            "'secret' WHERE Title = 'Typed'");
+                },
+                false},
+        KeptFor{"the same title, created at another time",
+                [](testsupport::TestDatabase& db, const QString&) {
+                    db.exec(
+                        "UPDATE tblVedivad SET DateID = '2011-05-06 07:08:09', Body = 'other' WHERE Title = 'Typed'");
+                },
+                false},
+        KeptFor{"another database file",
+                [](testsupport::TestDatabase&, const QString& recovery) {
                     ReplaceInEveryKeptNote(recovery, "Database", "/elsewhere/Vedivad.mdb");
-                }, false}),
+                },
+                false}),
     [](const auto& info) {
         std::string name = info.param.name;
         std::replace(name.begin(), name.end(), ' ', '_');
@@ -240,7 +255,7 @@ TEST_F(RecoveryTest, EveryUnreadableRecoveryFileIsKept)
         file.write(unreadable);
         file.close();
         endedWith([] { modVedivad::EndProgram(0); });
-        restart(1);   // the kept text cannot be stored yet: the saves are still refused
+        restart(1); // the kept text cannot be stored yet: the saves are still refused
         int32_t work0 = 0;
         modVedivad::ShowCategory(work0);
         modVedivad::NoteWindows.at(0)->txtBody.setText("old and new");
@@ -263,7 +278,7 @@ TEST_F(RecoveryTest, TextThatCannotBeKeptEndsWithAFailure)
     rlimit limit{};
     getrlimit(RLIMIT_FSIZE, &limit);
     const rlimit before = limit;
-    limit.rlim_cur = 16;   // every file the end writes is cut short, as on a full disk
+    limit.rlim_cur = 16; // every file the end writes is cut short, as on a full disk
     setrlimit(RLIMIT_FSIZE, &limit);
     // Into a pipe, which the limit does not cut.
     int pipeEnds[2];
@@ -311,7 +326,8 @@ TEST_F(RecoveryTest, TheAddDialogsTextIsKeptWhileItIsOpen)
     file.write(keptWhileOpen);
     file.close();
     restart(1);
-    EXPECT_EQ(db.rows("SELECT n.Title, n.Body FROM tblVedivad n JOIN tblCat c ON c.UniqueID = n.CatID WHERE c.Name = 'Recovered'"),
+    EXPECT_EQ(db.rows("SELECT n.Title, n.Body FROM tblVedivad n JOIN tblCat c ON c.UniqueID = n.CatID WHERE c.Name = "
+                      "'Recovered'"),
               (QVector<QVector<QVariant>>{{"Call Ann", "about Sunday"}}));
 }
 
@@ -320,7 +336,7 @@ TEST_F(RecoveryTest, TheAddDialogsTextIsKeptWhileItIsOpen)
 struct TypedInTheDialog {
     const char* what;
     QString title, category, body;
-    QVector<QVariant> stored;   // category, title, body, place and size of the new note
+    QVector<QVariant> stored; // category, title, body, place and size of the new note
 };
 
 void PrintTo(const TypedInTheDialog& typed, std::ostream* os)
@@ -328,7 +344,7 @@ void PrintTo(const TypedInTheDialog& typed, std::ostream* os)
     *os << typed.what;
 }
 
-class AddDialogAtTheEnd : public RecoveryTest, public ::testing::WithParamInterface<TypedInTheDialog> {};
+class AddDialogAtTheEnd : public RecoveryTest, public ::testing::WithParamInterface<TypedInTheDialog> { };
 
 TEST_P(AddDialogAtTheEnd, KeepsItsTextForANewNoteAtTheNextStart)
 {
@@ -338,7 +354,7 @@ TEST_P(AddDialogAtTheEnd, KeepsItsTextForANewNoteAtTheNextStart)
         dialog.txtTitle.setText(GetParam().title);
         dialog.cmbCategory.setText(GetParam().category);
         dialog.txtBody.setText(GetParam().body);
-        ends = endedWith([] { modVedivad::EndProgram(0); });   // the session ends, the dialog open
+        ends = endedWith([] { modVedivad::EndProgram(0); }); // the session ends, the dialog open
     });
     modVedivad::NewJotlet();
     EXPECT_EQ(ends, 0);
@@ -347,8 +363,9 @@ TEST_P(AddDialogAtTheEnd, KeepsItsTextForANewNoteAtTheNextStart)
     const bool kept = !GetParam().stored.isEmpty();
     EXPECT_EQ(QFile::exists(recoveryPath()), kept);
     restart(kept ? 1 : 0);
-    const auto rows = db.rows("SELECT c.Name, n.Title, n.Body, n.WindowTop, n.WindowLeft, n.WindowHeight, n.WindowWidth "
-                              "FROM tblVedivad n JOIN tblCat c ON c.UniqueID = n.CatID WHERE c.Name = 'Recovered'");
+    const auto rows
+        = db.rows("SELECT c.Name, n.Title, n.Body, n.WindowTop, n.WindowLeft, n.WindowHeight, n.WindowWidth "
+                  "FROM tblVedivad n JOIN tblCat c ON c.UniqueID = n.CatID WHERE c.Name = 'Recovered'");
     if (!kept) {
         EXPECT_TRUE(rows.isEmpty());
         EXPECT_TRUE(forms::testing::shownMessages().empty());
@@ -365,7 +382,10 @@ TEST_P(AddDialogAtTheEnd, KeepsItsTextForANewNoteAtTheNextStart)
 INSTANTIATE_TEST_SUITE_P(
     Typed, AddDialogAtTheEnd,
     ::testing::Values(
-        TypedInTheDialog{"title, category and body", "Call Ann", "Home", "about\nSunday",
+        TypedInTheDialog{"title, category and body",
+                         "Call Ann",
+                         "Home",
+                         "about\nSunday",
                          {"Recovered", "Call Ann", "Category: Home\n\nabout\nSunday", 0, 0, 2000, 2000}},
         TypedInTheDialog{"a body alone", "", "", "a thought", {"Recovered", "Untitled", "a thought", 0, 0, 2000, 2000}},
         TypedInTheDialog{"blanks only", "  ", "Home", " ", {}}));

@@ -10,8 +10,8 @@
 using testsupport::ProgramTest;
 
 namespace {
-class StartupTest : public ProgramTest {};
-}
+class StartupTest : public ProgramTest { };
+} // namespace
 
 TEST_F(StartupTest, IconComesOnlyAfterTheAboutBoxAndTheMainFormHides)
 {

@@ -20,7 +20,7 @@ protected:
         db.addNote({1, "title", "body"});
         control.setRecordSource("SELECT * FROM [tblVedivad]");
         control.Refresh();
-        db.exec("BEGIN IMMEDIATE");   // another program is writing and does not finish
+        db.exec("BEGIN IMMEDIATE"); // another program is writing and does not finish
     }
 
     QString save(const QString& body)
@@ -52,8 +52,10 @@ TEST_F(BusyDeadlineTest, WritesUnderADeadlineShareItAndTheEarliestOneHolds)
     EXPECT_LT(timer.elapsed(), 2000);
     for (const QString& error : errors)
         EXPECT_TRUE(error.contains(locked)) << error.toStdString();
-    EXPECT_TRUE(errors[0].contains(QRegularExpression(" \\(waited 0\\.[5-9] seconds\\)\\. "))) << "the time really waited: " << errors[0].toStdString();
-    EXPECT_TRUE(errors[1].contains(locked + ". Close the program")) << "no wait after the deadline: " << errors[1].toStdString();
+    EXPECT_TRUE(errors[0].contains(QRegularExpression(" \\(waited 0\\.[5-9] seconds\\)\\. ")))
+        << "the time really waited: " << errors[0].toStdString();
+    EXPECT_TRUE(errors[1].contains(locked + ". Close the program"))
+        << "no wait after the deadline: " << errors[1].toStdString();
     db.exec("ROLLBACK");
     EXPECT_EQ(db.scalar("SELECT Body FROM tblVedivad"), QVariant(QString("body")));
 }

@@ -27,8 +27,8 @@ Outcome mkdb(const QStringList& arguments)
     QProcess process;
     process.start(VEDIVAD_MKDB, arguments);
     process.waitForFinished(60000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
 }
 
 QByteArray bytesOf(const QString& path)
@@ -41,9 +41,11 @@ QByteArray bytesOf(const QString& path)
 QJsonArray rowsOf(const QString& path, const QString& table)
 {
     sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);   // its last close removes the log
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE,
+                    nullptr); // its last close removes the log
     sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, ("SELECT * FROM " + table + " ORDER BY UniqueID").toUtf8().constData(), -1, &statement, nullptr);
+    sqlite3_prepare_v2(db, ("SELECT * FROM " + table + " ORDER BY UniqueID").toUtf8().constData(), -1, &statement,
+                       nullptr);
     QJsonArray rows;
     while (sqlite3_step(statement) == SQLITE_ROW) {
         QJsonObject row;
@@ -57,7 +59,9 @@ QJsonArray rowsOf(const QString& path, const QString& table)
                 row.insert(name, qint64(sqlite3_column_int64(statement, i)));
                 break;
             default:
-                row.insert(name, QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, i)), sqlite3_column_bytes(statement, i)));
+                row.insert(name,
+                           QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, i)),
+                                             sqlite3_column_bytes(statement, i)));
             }
         }
         rows.append(row);
@@ -79,14 +83,19 @@ TEST(Conversion, EveryCategoryAndNoteOfEachFixtureComesOverFieldByField)
         const Outcome run = mkdb({"--from", Fixtures + "/" + fixture, converted});
         ASSERT_EQ(run.exitCode, 0) << fixture.toStdString() << run.err.toStdString();
         const QJsonObject tables = expected[fixture].toObject();
-        EXPECT_EQ(run.out, QStringLiteral("%1 categories and %2 notes came over.\n").arg(tables["tblCat"].toArray().size()).arg(tables["tblVedivad"].toArray().size()));
+        EXPECT_EQ(run.out,
+                  QStringLiteral("%1 categories and %2 notes came over.\n")
+                      .arg(tables["tblCat"].toArray().size())
+                      .arg(tables["tblVedivad"].toArray().size()));
         for (const QString& table : {QStringLiteral("tblCat"), QStringLiteral("tblVedivad")}) {
             const QJsonArray want = tables[table].toArray();
             const QJsonArray got = rowsOf(converted, table);
             ASSERT_EQ(got.size(), want.size()) << fixture.toStdString() << " " << table.toStdString();
             for (qsizetype i = 0; i < want.size(); ++i) {
                 for (const QString& field : want[i].toObject().keys())
-                    EXPECT_EQ(got[i].toObject()[field], want[i].toObject()[field]) << fixture.toStdString() << " " << table.toStdString() << " row " << i << " " << field.toStdString();
+                    EXPECT_EQ(got[i].toObject()[field], want[i].toObject()[field])
+                        << fixture.toStdString() << " " << table.toStdString() << " row " << i << " "
+                        << field.toStdString();
             }
         }
         // A database of Vedivad's own: the engine opens it.
@@ -100,8 +109,9 @@ TEST(Conversion, AFileThatCannotBeReadWhollyIsRefusedAndNothingIsWritten)
         const char* fixture;
         const char* said;
     };
-    for (const Case& c : {Case{"refused-password.mdb", "protected by a password"}, Case{"refused-encrypted.mdb", "is encrypted"},
-                          Case{"refused-no-notes-table.mdb", "has no table tblVedivad"}, Case{"refused-damaged.mdb", "is damaged"}}) {
+    for (const Case& c :
+         {Case{"refused-password.mdb", "protected by a password"}, Case{"refused-encrypted.mdb", "is encrypted"},
+          Case{"refused-no-notes-table.mdb", "has no table tblVedivad"}, Case{"refused-damaged.mdb", "is damaged"}}) {
         QTemporaryDir dir;
         const QString copy = dir.filePath("Vedivad.mdb");
         ASSERT_TRUE(QFile::copy(Fixtures + "/" + c.fixture, copy));
@@ -123,7 +133,8 @@ TEST(Conversion, InPlaceTheOriginalStaysUnchangedBesideTheNewDatabaseAndIsNeverO
     const QByteArray access = bytesOf(path);
 
     ASSERT_EQ(mkdb({"--from", path, path}).exitCode, 0);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"Vedivad.mdb", "Vedivad.mdb.access"}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"Vedivad.mdb", "Vedivad.mdb.access"}));
     EXPECT_TRUE(bytesOf(path).startsWith(QByteArray("SQLite format 3\0", 16)));
     EXPECT_EQ(bytesOf(path + ".access"), access);
     EXPECT_EQ(rowsOf(path, "tblVedivad").size(), 4);
@@ -136,5 +147,6 @@ TEST(Conversion, InPlaceTheOriginalStaysUnchangedBesideTheNewDatabaseAndIsNeverO
     EXPECT_TRUE(again.err.contains("Vedivad.mdb.access\" is there already")) << again.err.toStdString();
     EXPECT_EQ(bytesOf(path + ".access"), access);
     EXPECT_EQ(bytesOf(path), bytesOf(Fixtures + "/jet3.mdb"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"Vedivad.mdb", "Vedivad.mdb.access"}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"Vedivad.mdb", "Vedivad.mdb.access"}));
 }

@@ -85,15 +85,18 @@ TEST(WriteWholeFile, AFailureLeavesTheFileAsItWasAndNoTemporaryFile)
         QByteArray content;
         QString says;
     } cases[] = {
-        {"in a folder that is not there", dir.filePath("missing/notes.txt"), "new", "creating a temporary file in its folder failed (No such file or directory)"},
+        {"in a folder that is not there", dir.filePath("missing/notes.txt"), "new",
+         "creating a temporary file in its folder failed (No such file or directory)"},
         {"over a folder", folder, "new", "putting the new file in its place failed (Is a directory)"},
-        {"failing part way", file, QByteArray(1 << 20, 'n'), "writing the new content to a temporary file failed (File too large)"},
+        {"failing part way", file, QByteArray(1 << 20, 'n'),
+         "writing the new content to a temporary file failed (File too large)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const FileSizeLimit limit(64 * 1024);
         const QString error = errorOf([&] { data::WriteWholeFile(c.path, c.content); });
-        EXPECT_TRUE(error.startsWith("Could not write \"" + c.path + "\": ") && error.contains(c.says)) << error.toStdString();
+        EXPECT_TRUE(error.startsWith("Could not write \"" + c.path + "\": ") && error.contains(c.says))
+            << error.toStdString();
         EXPECT_EQ(entries(dir.path()), before);
         EXPECT_EQ(contentOf(file), "old content");
         EXPECT_EQ(entries(folder), QStringList{"inside"});
@@ -106,7 +109,7 @@ TEST(ReserveDiskSpace, MakesAFileOfThatSizeWithItsBlocksAllocated)
     constexpr qint64 Reserved = 1 << 20;
     const struct {
         const char* what;
-        QByteArray before;   // no file when null
+        QByteArray before; // no file when null
     } cases[] = {
         {"absent", QByteArray()},
         {"shorter", "a little"},
@@ -145,7 +148,8 @@ TEST(ReserveDiskSpace, AFailureNamesTheFile)
     QTemporaryDir dir;
     const QString path = dir.filePath("missing/reserve");
     EXPECT_EQ(errorOf([&] { data::ReserveDiskSpace(path, 4096); }),
-              "Could not reserve 4096 bytes of disk space in \"" + path + "\": opening it failed (No such file or directory).");
+              "Could not reserve 4096 bytes of disk space in \"" + path
+                  + "\": opening it failed (No such file or directory).");
 }
 
 TEST(SideFiles, ASymbolicLinkIsNeverFollowed)
@@ -159,8 +163,10 @@ TEST(SideFiles, ASymbolicLinkIsNeverFollowed)
         std::function<void(const QString&)> write;
         QString says;
     } cases[] = {
-        {"a file written whole", [](const QString& path) { data::WriteWholeFile(path, "new"); }, "Could not write \"%1\": it is a symbolic link, which Vedivad does not follow."},
-        {"the reserve", [](const QString& path) { data::ReserveDiskSpace(path, 4096); }, "Could not reserve 4096 bytes of disk space in \"%1\": it is a symbolic link, which Vedivad does not follow."},
+        {"a file written whole", [](const QString& path) { data::WriteWholeFile(path, "new"); },
+         "Could not write \"%1\": it is a symbolic link, which Vedivad does not follow."},
+        {"the reserve", [](const QString& path) { data::ReserveDiskSpace(path, 4096); },
+         "Could not reserve 4096 bytes of disk space in \"%1\": it is a symbolic link, which Vedivad does not follow."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -179,16 +185,15 @@ TEST(SideFiles, ASymbolicLinkIsNeverFollowed)
 TEST(SideFiles, ADatabaseAndTheFilesBesideItBecomeTheirOwnersAlone)
 {
     testsupport::TestDatabase db;
-    db.addCategory("Work");   // the test's connection keeps the log and its index open
+    db.addCategory("Work"); // the test's connection keeps the log and its index open
     const struct {
         const char* suffix;
         mode_t mode;
-        bool othersFile;   // of another user (when the test may give it away)
+        bool othersFile; // of another user (when the test may give it away)
     } cases[] = {
-        {"", 0644, false},   // as sqlite3 and its .backup make it
-        {"-wal", 0640, false},
-        {"-shm", 0664, false},
-        {"-journal", 0666, false},   // an empty journal, which no one reads
+        {"", 0644, false}, // as sqlite3 and its .backup make it
+        {"-wal", 0640, false},     {"-shm", 0664, false},
+        {"-journal", 0666, false}, // an empty journal, which no one reads
         {"-journal", 0644, true},
     };
     for (const auto& c : cases) {

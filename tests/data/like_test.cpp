@@ -66,10 +66,12 @@ TEST(LikePattern, MatchesAsJetDoes)
 TEST(LikePattern, MalformedPatternsAreErrors)
 {
     for (const char* pattern : {"[abc", "%[", "[]", "[!", "[z-a]"})
-        EXPECT_TRUE(errorOf([&] { data::LikePattern{QString::fromUtf8(pattern)}; }).startsWith("Invalid pattern string")) << pattern;
+        EXPECT_TRUE(
+            errorOf([&] { data::LikePattern{QString::fromUtf8(pattern)}; }).startsWith("Invalid pattern string"))
+            << pattern;
 }
 
-class LikeStatementTest : public datatest::DataTest {};
+class LikeStatementTest : public datatest::DataTest { };
 
 TEST_F(LikeStatementTest, EmptyPatternMatchesEmptyTextButNotNull)
 {
@@ -77,8 +79,11 @@ TEST_F(LikeStatementTest, EmptyPatternMatchesEmptyTextButNotNull)
     const qint64 none = db.addNote({1, "none", ""});
     const qint64 umlaut = db.addNote({1, "Bär", "ÄRGER"});
     db.exec("UPDATE tblVedivad SET Body = NULL WHERE UniqueID = " + QString::number(none));
-    EXPECT_EQ(uniqueIds(control, R"(SELECT * FROM [tblVedivad] WHERE ( [Body] LIKE "%%" ))"), (QVector<qint64>{empty, umlaut}));
-    EXPECT_EQ(uniqueIds(control, R"(SELECT * FROM [tblVedivad] WHERE ( [Body] LIKE "%ärg%" ) AND ( [Title] LIKE "%BÄ%" ))"), (QVector<qint64>{umlaut}));
+    EXPECT_EQ(uniqueIds(control, R"(SELECT * FROM [tblVedivad] WHERE ( [Body] LIKE "%%" ))"),
+              (QVector<qint64>{empty, umlaut}));
+    EXPECT_EQ(
+        uniqueIds(control, R"(SELECT * FROM [tblVedivad] WHERE ( [Body] LIKE "%ärg%" ) AND ( [Title] LIKE "%BÄ%" ))"),
+        (QVector<qint64>{umlaut}));
 }
 
 // A body converted from an older database holds Latin-1 bytes: what the recordset reads as
@@ -87,7 +92,8 @@ TEST_F(LikeStatementTest, TextStoredAsLatin1IsFoundByItsLetters)
 {
     const qint64 latin1 = db.addNote({1, "latin1", "x"});
     const qint64 utf8 = db.addNote({1, "utf8", "Café au lait"});
-    db.exec("UPDATE tblVedivad SET Body = CAST(X'436166E920636F6E76657274' AS TEXT) WHERE UniqueID = " + QString::number(latin1));
+    db.exec("UPDATE tblVedivad SET Body = CAST(X'436166E920636F6E76657274' AS TEXT) WHERE UniqueID = "
+            + QString::number(latin1));
     const auto found = [&](const char* pattern) {
         return uniqueIds(control, QString(R"(SELECT * FROM [tblVedivad] WHERE ( [Body] LIKE "%1" ))").arg(pattern));
     };

@@ -19,7 +19,8 @@ MkdbRun mkdb(const QStringList& arguments)
     QProcess process;
     process.start(VEDIVAD_MKDB, arguments);
     process.waitForFinished(30000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, QString::fromLocal8Bit(process.readAllStandardError())};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromLocal8Bit(process.readAllStandardError())};
 }
 
 TEST(Mkdb, MakesADatabaseWithBothTablesAndEveryField)
@@ -29,12 +30,22 @@ TEST(Mkdb, MakesADatabaseWithBothTablesAndEveryField)
     const MkdbRun run = mkdb({path});
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
 
-    testsupport::TestDatabase reader;   // only for its plain sqlite3 reading
+    testsupport::TestDatabase reader; // only for its plain sqlite3 reading
     reader.exec("ATTACH '" + path + "' AS made");
-    EXPECT_EQ(reader.rows("SELECT name FROM made.pragma_table_info('tblCat')"), (QVector<QVector<QVariant>>{{"UniqueID"}, {"Name"}}));
+    EXPECT_EQ(reader.rows("SELECT name FROM made.pragma_table_info('tblCat')"),
+              (QVector<QVector<QVariant>>{{"UniqueID"}, {"Name"}}));
     EXPECT_EQ(reader.rows("SELECT name FROM made.pragma_table_info('tblVedivad')"),
-              (QVector<QVector<QVariant>>{{"UniqueID"}, {"CatID"}, {"DateID"}, {"Title"}, {"Body"}, {"WindowTop"}, {"WindowLeft"}, {"WindowHeight"}, {"WindowWidth"}}));
-    EXPECT_EQ(reader.rows("SELECT name FROM made.pragma_index_info('idxVedivadCatID')"), (QVector<QVector<QVariant>>{{"CatID"}}));
+              (QVector<QVector<QVariant>>{{"UniqueID"},
+                                          {"CatID"},
+                                          {"DateID"},
+                                          {"Title"},
+                                          {"Body"},
+                                          {"WindowTop"},
+                                          {"WindowLeft"},
+                                          {"WindowHeight"},
+                                          {"WindowWidth"}}));
+    EXPECT_EQ(reader.rows("SELECT name FROM made.pragma_index_info('idxVedivadCatID')"),
+              (QVector<QVector<QVariant>>{{"CatID"}}));
 
     data::DataControl control;
     control.setConnectionString(testsupport::connectionStringFor(dir.path()));
@@ -80,7 +91,7 @@ TEST(Mkdb, RefusesWhenAJournalOfThePathIsThereAndDeletesNothing)
 {
     const struct {
         const char* beside;
-        bool database;   // the path itself is there too
+        bool database; // the path itself is there too
     } cases[] = {{"-wal", false}, {"-shm", false}, {"-journal", false}, {"-wal", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.beside) + (c.database ? " and the database" : " alone"));
@@ -96,7 +107,8 @@ TEST(Mkdb, RefusesWhenAJournalOfThePathIsThereAndDeletesNothing)
 
         const MkdbRun run = mkdb({path});
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_TRUE(run.errors.contains("\"" + journal + "\" is there beside \"" + path + "\"")) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.contains("\"" + journal + "\" is there beside \"" + path + "\""))
+            << run.errors.toStdString();
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before);
         EXPECT_EQ(contentOf(journal), "saves of " + journal.toUtf8());
         EXPECT_EQ(contentOf(path), c.database ? "saves of " + path.toUtf8() : QByteArray());
@@ -125,7 +137,8 @@ TEST(Mkdb, TheDatabaseAndItsLogAreForTheOwnerOnlyWhateverTheUmask)
         EXPECT_EQ(modeOf(path + "-wal"), 0600);
         EXPECT_EQ(modeOf(path + "-shm"), 0600);
         control.Close();
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Vedivad.mdb"}) << "the last close leaves the file alone";
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Vedivad.mdb"})
+            << "the last close leaves the file alone";
     }
 }
 

@@ -1,4 +1,5 @@
-// The recordset over a keyset (rows fixed at their first use or counted before it, values read at first use): walking, reading, adding, updating, deleting, transactions, closing.
+// The recordset over a keyset (rows fixed at their first use or counted before it, values read at first use): walking,
+// reading, adding, updating, deleting, transactions, closing.
 #include "tests/data/DataTest.h"
 
 #include "data/Schema.h"
@@ -53,7 +54,8 @@ TEST_F(RecordsetTest, AnEmptyResultIsAtEofWithCountZero)
 
 TEST_F(RecordsetTest, FieldsReadByNameInAnyCaseWithTheirTypes)
 {
-    const qint64 id = db.addNote({3, "Title", "Body", QDateTime(QDate(2008, 3, 1), QTime(17, 30, 5)), 10, 20, 3000, 4000});
+    const qint64 id
+        = db.addNote({3, "Title", "Body", QDateTime(QDate(2008, 3, 1), QTime(17, 30, 5)), 10, 20, 3000, 4000});
     db.exec("UPDATE tblVedivad SET Body = NULL");
     data::Recordset& rs = open("SELECT * FROM [tblVedivad]");
     EXPECT_EQ(rs.RecordCount(), 1);
@@ -79,8 +81,9 @@ TEST_F(RecordsetTest, AddNewAssignsIncreasingIdsNeverReused)
     data::Recordset& all = control.recordset();
     EXPECT_EQ(all.RecordCount(), 2);
     EXPECT_EQ(all.Field("DateID"), QVariant(QDateTime(QDate(2008, 3, 1), QTime(17, 30, 5))));
-    EXPECT_EQ(db.rows("SELECT UniqueID, DateID, Title FROM tblVedivad ORDER BY UniqueID"),
-              (QVector<QVector<QVariant>>{{first, "2008-03-01 17:30:05", "first"}, {third, "2008-03-01 17:30:05", "third"}}));
+    EXPECT_EQ(
+        db.rows("SELECT UniqueID, DateID, Title FROM tblVedivad ORDER BY UniqueID"),
+        (QVector<QVector<QVariant>>{{first, "2008-03-01 17:30:05", "first"}, {third, "2008-03-01 17:30:05", "third"}}));
 }
 
 TEST_F(RecordsetTest, UpdateOfAFetchedRowIsStoredWhenItReturns)
@@ -88,11 +91,12 @@ TEST_F(RecordsetTest, UpdateOfAFetchedRowIsStoredWhenItReturns)
     const qint64 id = addNote("note");
     data::Recordset& rs = open("SELECT * FROM [tblVedivad] WHERE [UniqueID] = " + QString::number(id));
     rs.setField("Body", "changed ä");
-    rs.setField("WindowTop", 1234.5);   // rounded as VB rounds: halves to even
+    rs.setField("WindowTop", 1234.5); // rounded as VB rounds: halves to even
     rs.setField("windowleft", "-15");
     rs.Update();
     EXPECT_EQ(rs.Field("Body"), QVariant(QString("changed ä")));
-    EXPECT_EQ(db.rows("SELECT Body, WindowTop, WindowLeft, Title FROM tblVedivad"), (QVector<QVector<QVariant>>{{"changed ä", 1234, -15, "note"}}));
+    EXPECT_EQ(db.rows("SELECT Body, WindowTop, WindowLeft, Title FROM tblVedivad"),
+              (QVector<QVector<QVariant>>{{"changed ä", 1234, -15, "note"}}));
 }
 
 TEST_F(RecordsetTest, DeleteRemovesOnlyTheCurrentRow)
@@ -127,9 +131,9 @@ TEST_F(RecordsetTest, TheRowsReadAfterACountAreTheRowsItCounted)
 {
     const struct {
         const char* what;
-        bool moveLast;   // before the rows are read
+        bool moveLast; // before the rows are read
         QString deleted;
-        QVector<QString> walked;   // titles, from where the recordset stands
+        QVector<QString> walked; // titles, from where the recordset stands
     } cases[] = {
         {"walked from the first row", false, "b", {"a", "c"}},
         {"moved to the last row first", true, "b", {"c"}},
@@ -168,9 +172,9 @@ TEST_F(RecordsetTest, TheRowsAreFixedAtTheirFirstUseAndEachRowsValuesAreThoseAtI
     db.addNote({1, "added later", ""});
 
     EXPECT_EQ(rs.RecordCount(), 2);
-    EXPECT_EQ(rs.Field("Title"), QVariant(QString("a")));   // read before the change, kept
+    EXPECT_EQ(rs.Field("Title"), QVariant(QString("a"))); // read before the change, kept
     rs.MoveNext();
-    EXPECT_EQ(rs.Field("UniqueID"), QVariant(b));   // in the result, though it no longer matches
+    EXPECT_EQ(rs.Field("UniqueID"), QVariant(b)); // in the result, though it no longer matches
     EXPECT_EQ(rs.Field("Title"), QVariant(QString("b changed")));
     EXPECT_EQ(rs.Field("CatID"), QVariant(qint64(2)));
     rs.MoveNext();
@@ -187,17 +191,14 @@ TEST_F(RecordsetTest, AWalkPassesOverRowsDeletedByAnotherProgramAfterRefresh)
         QVector<int> deleted;
         QVector<int> remaining;
     } cases[] = {
-        {"first", 1, {0}, {1, 2}},
-        {"middle", 1, {1}, {0, 2}},
-        {"last", 1, {2}, {0, 1}},
-        {"two in a row", 1, {0, 1}, {2}},
-        {"all", 1, {0, 1, 2}, {}},
-        {"the only row", 2, {3}, {}},
+        {"first", 1, {0}, {1, 2}},        {"middle", 1, {1}, {0, 2}}, {"last", 1, {2}, {0, 1}},
+        {"two in a row", 1, {0, 1}, {2}}, {"all", 1, {0, 1, 2}, {}},  {"the only row", 2, {3}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         db.exec("DELETE FROM tblVedivad");
-        const QVector<qint64> ids = {db.addNote({1, "0", ""}), db.addNote({1, "1", ""}), db.addNote({1, "2", ""}), db.addNote({2, "3", ""})};
+        const QVector<qint64> ids
+            = {db.addNote({1, "0", ""}), db.addNote({1, "1", ""}), db.addNote({1, "2", ""}), db.addNote({2, "3", ""})};
         data::Recordset& rs = open("SELECT * FROM [tblVedivad] WHERE [CatID] = " + QString::number(c.category));
         const long refreshed = rs.RecordCount();
         for (const int row : c.deleted)
@@ -227,7 +228,7 @@ TEST_F(RecordsetTest, AnyFirstUseOfARowDeletedByAnotherProgramMovesOnToTheNextRo
     const struct {
         const char* use;
         std::function<void(data::Recordset&)> act;
-        QVector<QVector<QVariant>> stored;   // titles
+        QVector<QVector<QVariant>> stored; // titles
         long count;
     } cases[] = {
         {"Field", [](data::Recordset& rs) { EXPECT_EQ(rs.Field("Title"), QVariant(QString("c"))); }, {{"a"}, {"c"}}, 2},
@@ -248,7 +249,7 @@ TEST_F(RecordsetTest, AnyFirstUseOfARowDeletedByAnotherProgramMovesOnToTheNextRo
         const qint64 b = addNote("b");
         addNote("c");
         data::Recordset& rs = open("SELECT * FROM [tblVedivad]");
-        rs.MoveNext();   // onto b, not read yet
+        rs.MoveNext(); // onto b, not read yet
         db.exec("DELETE FROM tblVedivad WHERE UniqueID = " + QString::number(b));
         EXPECT_EQ(errorOf([&] { use.act(rs); }), QString());
         EXPECT_EQ(rs.RecordCount(), use.count);
@@ -259,13 +260,13 @@ TEST_F(RecordsetTest, AnyFirstUseOfARowDeletedByAnotherProgramMovesOnToTheNextRo
 TEST_F(RecordsetTest, TextThatIsNotUtf8ReadsAsLatin1)
 {
     const struct {
-        const char* stored;   // the bytes, in hex
+        const char* stored; // the bytes, in hex
         QString read;
     } cases[] = {
-        {"636166E9", "caf\u00e9"},        // Latin-1
-        {"636166C3A9", "caf\u00e9"},      // UTF-8
-        {"E9C3A9", "\u00e9\u00c3\u00a9"},   // not UTF-8 as a whole: every byte is a character
-        {"E282AC", "\u20ac"},            // UTF-8 of three bytes
+        {"636166E9", "caf\u00e9"}, // Latin-1
+        {"636166C3A9", "caf\u00e9"}, // UTF-8
+        {"E9C3A9", "\u00e9\u00c3\u00a9"}, // not UTF-8 as a whole: every byte is a character
+        {"E282AC", "\u20ac"}, // UTF-8 of three bytes
     };
     addNote("note");
     for (const auto& c : cases) {
@@ -276,7 +277,8 @@ TEST_F(RecordsetTest, TextThatIsNotUtf8ReadsAsLatin1)
         // A save that leaves the body alone leaves its bytes alone.
         rs.setField("Title", "saved");
         rs.Update();
-        EXPECT_EQ(db.rows("SELECT hex(Body), Title FROM tblVedivad"), (QVector<QVector<QVariant>>{{c.stored, "saved"}}));
+        EXPECT_EQ(db.rows("SELECT hex(Body), Title FROM tblVedivad"),
+                  (QVector<QVector<QVariant>>{{c.stored, "saved"}}));
     }
 }
 
@@ -305,11 +307,17 @@ TEST_F(RecordsetTest, AfterTheLastCloseTheFileAloneHoldsEverySave)
     QTemporaryDir copy;
     ASSERT_TRUE(QFile::copy(db.path(), copy.filePath("Vedivad.mdb")));
     sqlite3* alone = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(copy.filePath("Vedivad.mdb")).constData(), &alone, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(copy.filePath("Vedivad.mdb")).constData(), &alone, SQLITE_OPEN_READONLY,
+                              nullptr),
+              SQLITE_OK);
     sqlite3_stmt* statement = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(alone, "SELECT group_concat(UniqueID || ' ' || Title || ' ' || Body, ', ') FROM tblVedivad", -1, &statement, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(alone,
+                                 "SELECT group_concat(UniqueID || ' ' || Title || ' ' || Body, ', ') FROM tblVedivad",
+                                 -1, &statement, nullptr),
+              SQLITE_OK);
     ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
-    EXPECT_EQ(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))), QString::number(first) + " first saved 4");
+    EXPECT_EQ(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))),
+              QString::number(first) + " first saved 4");
     sqlite3_finalize(statement);
     sqlite3_close(alone);
 
@@ -329,11 +337,13 @@ TEST_F(RecordsetTest, TwoControlsOnOneFileKeepTheirPlaces)
     data::Recordset& categories = open("SELECT * FROM [tblCat]");
     QStringList captions;
     for (; !categories.Eof(); categories.MoveNext()) {
-        counter.setRecordSource("SELECT * FROM [tblVedivad] WHERE [CatID] = " + categories.Field("UniqueID").toString());
+        counter.setRecordSource("SELECT * FROM [tblVedivad] WHERE [CatID] = "
+                                + categories.Field("UniqueID").toString());
         counter.Refresh();
         if (counter.recordset().RecordCount() != 0)
             counter.recordset().MoveLast();
-        captions << categories.Field("Name").toString() + " (" + QString::number(counter.recordset().RecordCount()) + ")";
+        captions << categories.Field("Name").toString() + " (" + QString::number(counter.recordset().RecordCount())
+                + ")";
     }
     EXPECT_EQ(captions, (QStringList{"Work (3)", "Home (1)", "Idle (0)"}));
 
@@ -346,7 +356,8 @@ TEST_F(RecordsetTest, TwoControlsOnOneFileKeepTheirPlaces)
 TEST_F(RecordsetTest, AConnectionStringWithADoubledBackslashOrASemicolonInTheFolderWorks)
 {
     db.addCategory("Work");
-    control.setConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + db.dir() + "\\\\Vedivad.mdb;Persist Security Info=False");
+    control.setConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + db.dir()
+                                + "\\\\Vedivad.mdb;Persist Security Info=False");
     EXPECT_EQ(uniqueIds(control, "SELECT * FROM [tblCat]").size(), 1);
 
     QTemporaryDir parent;
@@ -366,14 +377,14 @@ TEST_F(RecordsetTest, AConnectionStringWithADoubledBackslashOrASemicolonInTheFol
 TEST(DataSourceTest, TheDatabaseInTheProgramsFolderIsFoundWhateverItsNameHolds)
 {
     const QString names[] = {
-        "back\\slash",          // back\slash: the decoy in back/slash
-        "\\",                   // a folder named \ in the root: two backslashes in a row; the decoy in the root
-        "ends in\\",            // the decoy in "ends in"
-        "two\\\\in a row",      // the decoy in "two/in a row"
+        "back\\slash", // back\slash: the decoy in back/slash
+        "\\", // a folder named \ in the root: two backslashes in a row; the decoy in the root
+        "ends in\\", // the decoy in "ends in"
+        "two\\\\in a row", // the decoy in "two/in a row"
         "my;notes",
         "  spaces  around  ",
         "Заметки 笔记 ملاحظات",
-        "ü\\;=x",               // the decoy in "ü/;=x"
+        "ü\\;=x", // the decoy in "ü/;=x"
     };
     // A database whose one category is named `category`.
     const auto makeDatabase = [](const QString& path, const QString& category) {

@@ -11,7 +11,8 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t(x); INSERT INTO t VALUES (1), (2), (3);", nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t(x); INSERT INTO t VALUES (1), (2), (3);", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
     }
     void TearDown() override { sqlite3_close(db); }
 
@@ -63,7 +64,8 @@ TEST_F(StatementCacheTest, TheNextUseStartsAfresh)
     data::StatementCache cache(db, 4);
     sqlite3_stmt* first = nullptr;
     {
-        const data::StatementCache::Lease lease = cache.lend("SELECT x FROM t WHERE x >= ?1 OR ?1 IS NULL ORDER BY x", rc);
+        const data::StatementCache::Lease lease
+            = cache.lend("SELECT x FROM t WHERE x >= ?1 OR ?1 IS NULL ORDER BY x", rc);
         first = lease.get();
         sqlite3_bind_int(first, 1, 3);
         ASSERT_EQ(firstValue(first), 3);

@@ -15,7 +15,9 @@ protected:
     {
         work = db.addCategory("Work");
         home = db.addCategory("Home");
-        const auto at = [](int month, int day, int hour, int minute) { return QDateTime(QDate(2008, month, day), QTime(hour, minute)); };
+        const auto at = [](int month, int day, int hour, int minute) {
+            return QDateTime(QDate(2008, month, day), QTime(hour, minute));
+        };
         meeting = db.addNote({work, "Meeting notes", "call the bank", at(2, 28, 9, 0)});
         tax = db.addNote({work, "Tax return", "phone the bank about the loan", at(3, 1, 17, 30)});
         shopping = db.addNote({home, "Shopping", "milk, PHONE charger", at(3, 2, 0, 0)});
@@ -38,14 +40,16 @@ TEST_F(StatementsTest, EverySqlTextOfTheProgramReturnsItsRows)
         {"SELECT * FROM [tblVedivad] WHERE [UniqueID] = 999", {}},
         {"SELECT * FROM [tblVedivad]", {meeting, tax, shopping, taxNotes}},
         // The worked statements of the search.
-        {R"(SELECT * FROM [tblVedivad] WHERE ( [Title] LIKE "%meeting%" OR [Title] LIKE "%notes%" ))", {meeting, taxNotes}},
+        {R"(SELECT * FROM [tblVedivad] WHERE ( [Title] LIKE "%meeting%" OR [Title] LIKE "%notes%" ))",
+         {meeting, taxNotes}},
         {R"(SELECT * FROM [tblVedivad] WHERE [DateID] >= #3/1/2008# AND ( [Body] LIKE "%phone%" ))", {tax, shopping}},
-        {"SELECT * FROM [tblVedivad] WHERE [DateID] >= #" + data::DateText(QDateTime(QDate(2008, 2, 1), QTime(0, 0))) + "# AND [DateID] <= #" +
-             data::DateText(QDateTime(QDate(2008, 3, 31), QTime(0, 0))) +
-             R"(# AND ( [Title] LIKE "%tax%" ) AND ( [Body] LIKE "%bank%" OR [Body] LIKE "%loan%" ))",
+        {"SELECT * FROM [tblVedivad] WHERE [DateID] >= #" + data::DateText(QDateTime(QDate(2008, 2, 1), QTime(0, 0)))
+             + "# AND [DateID] <= #" + data::DateText(QDateTime(QDate(2008, 3, 31), QTime(0, 0)))
+             + R"(# AND ( [Title] LIKE "%tax%" ) AND ( [Body] LIKE "%bank%" OR [Body] LIKE "%loan%" ))",
          {tax}},
         // An empty word of the search matches every title that is not NULL.
-        {R"(SELECT * FROM [tblVedivad] WHERE ( [Title] LIKE "%a%" OR [Title] LIKE "%%" OR [Title] LIKE "%b%" ))", {meeting, tax, shopping, taxNotes}},
+        {R"(SELECT * FROM [tblVedivad] WHERE ( [Title] LIKE "%a%" OR [Title] LIKE "%%" OR [Title] LIKE "%b%" ))",
+         {meeting, tax, shopping, taxNotes}},
         // Keywords in any case, bare names, single quotes with a doubled quote.
         {"select * from tblVedivad where CatID = " + QString::number(work) + " and Body like 'phone%'", {tax}},
         {R"(SELECT * FROM [tblVedivad] WHERE [Body] LIKE "%""%" OR [Body] LIKE '%''%')", {}},
@@ -62,7 +66,8 @@ TEST_F(StatementsTest, ASearchForThousandsOfWordsRuns)
     for (int i = 0; i < 2500; ++i)
         terms.append(QStringLiteral("[Body] LIKE \"%w%1%\"").arg(i));
     terms.append(R"([Body] LIKE "%loan%")");
-    const QString sql = "SELECT * FROM [tblVedivad] WHERE [CatID] = " + QString::number(work) + " AND ( " + terms.join(" OR ") + " ) AND [UniqueID] > 0";
+    const QString sql = "SELECT * FROM [tblVedivad] WHERE [CatID] = " + QString::number(work) + " AND ( "
+        + terms.join(" OR ") + " ) AND [UniqueID] > 0";
     EXPECT_EQ(uniqueIds(control, sql), QVector<qint64>{tax});
 }
 
@@ -74,8 +79,12 @@ TEST(TranslateSelect, ATermRepeatedInItsOrChainIsLeftOut)
         QByteArray where;
         QVector<QVariant> parameters;
     } cases[] = {
-        {R"(( [Body] LIKE "%a%" OR [Body] LIKE "%b%" OR [Body] LIKE "%a%" ))", R"((jet_like("Body", ?) OR jet_like("Body", ?)))", {"%a%", "%b%"}},
-        {R"(( [Title] LIKE "%a%" ) AND ( [Body] LIKE "%a%" OR [Body] LIKE "%a%" ))", R"((jet_like("Title", ?)) AND (jet_like("Body", ?)))", {"%a%", "%a%"}},
+        {R"(( [Body] LIKE "%a%" OR [Body] LIKE "%b%" OR [Body] LIKE "%a%" ))",
+         R"((jet_like("Body", ?) OR jet_like("Body", ?)))",
+         {"%a%", "%b%"}},
+        {R"(( [Title] LIKE "%a%" ) AND ( [Body] LIKE "%a%" OR [Body] LIKE "%a%" ))",
+         R"((jet_like("Title", ?)) AND (jet_like("Body", ?)))",
+         {"%a%", "%a%"}},
         {R"([CatID] = 1 OR [CatID] = 2 OR [CatID] = 1)", R"("CatID" = ? OR "CatID" = ?)", {1, 2}},
         {R"([CatID] = 1 AND [CatID] = 1)", R"("CatID" = ? AND "CatID" = ?)", {1, 1}},
     };
@@ -88,14 +97,18 @@ TEST(TranslateSelect, ATermRepeatedInItsOrChainIsLeftOut)
 
 TEST_F(StatementsTest, ASearchWithRepeatedWordsFindsWhatItsWordsFind)
 {
-    EXPECT_EQ(uniqueIds(control, R"(SELECT * FROM [tblVedivad] WHERE ( [Body] LIKE "%loan%" OR [Body] LIKE "%milk%" OR [Body] LIKE "%loan%" ))"),
-              (QVector<qint64>{tax, shopping}));
+    EXPECT_EQ(
+        uniqueIds(
+            control,
+            R"(SELECT * FROM [tblVedivad] WHERE ( [Body] LIKE "%loan%" OR [Body] LIKE "%milk%" OR [Body] LIKE "%loan%" ))"),
+        (QVector<qint64>{tax, shopping}));
 }
 
 TEST_F(StatementsTest, RowsComeInUniqueIdOrderWhateverIndexServesTheQuery)
 {
     db.exec("CREATE INDEX byDate ON tblVedivad (DateID DESC)");
-    EXPECT_EQ(uniqueIds(control, "SELECT * FROM [tblVedivad] WHERE [DateID] >= #1/1/2008#"), (QVector<qint64>{meeting, tax, shopping, taxNotes}));
+    EXPECT_EQ(uniqueIds(control, "SELECT * FROM [tblVedivad] WHERE [DateID] >= #1/1/2008#"),
+              (QVector<qint64>{meeting, tax, shopping, taxNotes}));
 }
 
 TEST_F(StatementsTest, ANoteStoredLateInADayIsBeforeTheEndOfThatDay)
@@ -118,7 +131,8 @@ TEST_F(StatementsTest, ANoteStoredLateInADayIsBeforeTheEndOfThatDay)
         {"[DateID] <> #3/2/2008#", {meeting, tax, taxNotes}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(uniqueIds(control, "SELECT * FROM [tblVedivad] WHERE " + c.condition), c.ids) << c.condition.toStdString();
+        EXPECT_EQ(uniqueIds(control, "SELECT * FROM [tblVedivad] WHERE " + c.condition), c.ids)
+            << c.condition.toStdString();
 }
 
 TEST_F(StatementsTest, TextsOutsideTheProgramsShapesAreErrorsThatSayWhy)
@@ -151,19 +165,23 @@ TEST_F(StatementsTest, TextsOutsideTheProgramsShapesAreErrorsThatSayWhy)
         control.setRecordSource(c.sql);
         const QString error = errorOf([&] { control.Refresh(); });
         EXPECT_TRUE(error.contains(c.says)) << c.sql.toStdString() << "\n  gave: " << error.toStdString();
-        EXPECT_TRUE(errorOf([&] { control.recordset().Eof(); }).contains("closed")) << "no result stands after a failed refresh";
+        EXPECT_TRUE(errorOf([&] { control.recordset().Eof(); }).contains("closed"))
+            << "no result stands after a failed refresh";
     }
 }
 
 TEST_F(StatementsTest, AFieldOrTableThatIsNotThereIsNamed)
 {
     control.setRecordSource("SELECT * FROM [tblVedivad] WHERE [Colour] = 1");
-    EXPECT_TRUE(errorOf([&] { control.Refresh(); }).contains("The field [Colour] is not in table tblVedivad of the database file \"" + db.path()));
+    EXPECT_TRUE(errorOf([&] {
+                    control.Refresh();
+                }).contains("The field [Colour] is not in table tblVedivad of the database file \"" + db.path()));
     control.setRecordSource("SELECT * FROM [tblNotes]");
     EXPECT_TRUE(errorOf([&] { control.Refresh(); }).contains("has no table tblNotes"));
     control.setRecordSource("SELECT * FROM [tblCat]");
     control.Refresh();
-    EXPECT_TRUE(errorOf([&] { control.recordset().Field("Colour"); }).contains("The field Colour is not in table tblCat"));
+    EXPECT_TRUE(
+        errorOf([&] { control.recordset().Field("Colour"); }).contains("The field Colour is not in table tblCat"));
 }
 
 TEST(DateText, IsMonthDayYearWithATwelveHourTimeUnlessMidnight)

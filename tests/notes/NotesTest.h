@@ -36,8 +36,8 @@ protected:
 
     qint64 addNote(qint64 category, const QString& title, const QString& body, Geometry g = {0, 0, 2000, 2000})
     {
-        return db.addNote(testsupport::NoteRow{category, title, body, QDateTime(QDate(2008, 3, 1), QTime(12, 0)),
-                                               g.top, g.left, g.height, g.width});
+        return db.addNote(testsupport::NoteRow{category, title, body, QDateTime(QDate(2008, 3, 1), QTime(12, 0)), g.top,
+                                               g.left, g.height, g.width});
     }
 
     static frmJotlet& window(size_t slot) { return *modVedivad::NoteWindows.at(slot); }
@@ -52,8 +52,11 @@ protected:
     Geometry storedGeometry(qint64 id) const
     {
         const auto row = db.rows(QString("SELECT WindowTop, WindowLeft, WindowHeight, WindowWidth FROM tblVedivad "
-                                         "WHERE UniqueID = %1").arg(id)).value(0);
-        return {row.value(0).toLongLong(), row.value(1).toLongLong(), row.value(2).toLongLong(), row.value(3).toLongLong()};
+                                         "WHERE UniqueID = %1")
+                                     .arg(id))
+                             .value(0);
+        return {row.value(0).toLongLong(), row.value(1).toLongLong(), row.value(2).toLongLong(),
+                row.value(3).toLongLong()};
     }
 
     qint64 count(const QString& sql) const { return db.scalar(sql).toLongLong(); }

@@ -1,8 +1,8 @@
 #include "tests/notes/NotesTest.h"
 
 #include <QWidget>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 using namespace notestest;
@@ -51,9 +51,12 @@ struct DeletionCase {
     QStringList captions;
 };
 
-void PrintTo(const DeletionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DeletionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class DeletionFlowTest : public DeleteTest, public ::testing::WithParamInterface<DeletionCase> {};
+class DeletionFlowTest : public DeleteTest, public ::testing::WithParamInterface<DeletionCase> { };
 
 TEST_P(DeletionFlowTest, FollowsTheAnswers)
 {
@@ -86,13 +89,15 @@ TEST_P(DeletionFlowTest, FollowsTheAnswers)
     EXPECT_FALSE(modVedivad::UnloadingAll);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, DeletionFlowTest, ::testing::ValuesIn(std::vector<DeletionCase>{
-    {"close box, No keeps", CloseBox, 2, {forms::vbNo}, false, true, {"Work (2)", "Home (1)"}},
-    {"close box, Yes deletes", CloseBox, 2, {forms::vbYes}, true, true, {"Work (1)", "Home (1)"}},
-    {"emptied body, Yes deletes", EmptiedBody, 2, {forms::vbYes}, true, true, {"Work (1)", "Home (1)"}},
-    {"last note, category Yes", CloseBox, 1, {forms::vbYes, forms::vbYes}, true, false, {"Home (1)"}},
-    {"last note, category No", CloseBox, 1, {forms::vbYes, forms::vbNo}, true, true, {"Work (0)", "Home (1)"}},
-}));
+INSTANTIATE_TEST_SUITE_P(
+    Answers, DeletionFlowTest,
+    ::testing::ValuesIn(std::vector<DeletionCase>{
+        {"close box, No keeps", CloseBox, 2, {forms::vbNo}, false, true, {"Work (2)", "Home (1)"}},
+        {"close box, Yes deletes", CloseBox, 2, {forms::vbYes}, true, true, {"Work (1)", "Home (1)"}},
+        {"emptied body, Yes deletes", EmptiedBody, 2, {forms::vbYes}, true, true, {"Work (1)", "Home (1)"}},
+        {"last note, category Yes", CloseBox, 1, {forms::vbYes, forms::vbYes}, true, false, {"Home (1)"}},
+        {"last note, category No", CloseBox, 1, {forms::vbYes, forms::vbNo}, true, true, {"Work (0)", "Home (1)"}},
+    }));
 
 TEST_F(DeleteTest, EmptiedBodyAsksOnceEachTimeAndKeepsTheEmptyWindowOnNo)
 {
@@ -167,8 +172,8 @@ TEST_F(DeleteTest, ARefusedDeletionIsReportedAndTheProgramGoesOn)
 
     db.exec("DROP TRIGGER refuse");
     db.exec("CREATE TRIGGER refuse BEFORE DELETE ON tblCat BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
-    forms::testing::queueMsgBoxAnswer(forms::vbYes);   // delete the note
-    forms::testing::queueMsgBoxAnswer(forms::vbYes);   // and its category
+    forms::testing::queueMsgBoxAnswer(forms::vbYes); // delete the note
+    forms::testing::queueMsgBoxAnswer(forms::vbYes); // and its category
     forms::testing::queueMsgBoxAnswer(forms::vbOK);
     closeBox(note);
     ASSERT_EQ(forms::testing::shownMessages().size(), 5u);

@@ -30,7 +30,8 @@ protected:
     // Every write of a note fails as a full disk makes it fail, until allowSaves().
     void refuseSaves()
     {
-        db.exec("CREATE TRIGGER refuse_saves BEFORE UPDATE ON tblVedivad BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+        db.exec(
+            "CREATE TRIGGER refuse_saves BEFORE UPDATE ON tblVedivad BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
     }
     void allowSaves() { db.exec("DROP TRIGGER refuse_saves"); }
 
@@ -45,7 +46,7 @@ struct Closing {
     friend void PrintTo(const Closing& closing, std::ostream* os) { *os << closing.name; }
 };
 
-class ClosingAllTest : public FailedSaveTest, public ::testing::WithParamInterface<Closing> {};
+class ClosingAllTest : public FailedSaveTest, public ::testing::WithParamInterface<Closing> { };
 
 TEST_P(ClosingAllTest, KeepsTheUnsavedWindowsAndNamesThemInOneBox)
 {
@@ -79,10 +80,10 @@ TEST_P(ClosingAllTest, KeepsTheUnsavedWindowsAndNamesThemInOneBox)
     EXPECT_EQ(prompts().size(), 1) << "nothing more to report";
 }
 
-INSTANTIATE_TEST_SUITE_P(Closings, ClosingAllTest, ::testing::Values(
-    Closing{"HideAll", [] { modVedivad::HideAll(); }},
-    Closing{"Exit", [] { modVedivad::ExitApp(); }},
-    Closing{"CategoryChosen", [] { frmVedivad::instance().mnuLevel2_Click(2); }}),
+INSTANTIATE_TEST_SUITE_P(
+    Closings, ClosingAllTest,
+    ::testing::Values(Closing{"HideAll", [] { modVedivad::HideAll(); }}, Closing{"Exit", [] { modVedivad::ExitApp(); }},
+                      Closing{"CategoryChosen", [] { frmVedivad::instance().mnuLevel2_Click(2); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FailedSaveTest, ExitEndsOnceEverySaveSucceeds)
@@ -113,7 +114,7 @@ TEST_F(FailedSaveTest, AResizeThatCannotSaveIsReportedOnceAndTheProgramGoesOn)
     frmJotlet& note = window(0);
 
     forms::testing::queueMsgBoxAnswer(forms::vbOK);
-    note.setWidth(1500);   // below the minimum: the resize saves twice, nested
+    note.setWidth(1500); // below the minimum: the resize saves twice, nested
     note.setHeight(2500);
     EXPECT_EQ(prompts().size(), 1) << prompts().join("|").toStdString();
     EXPECT_TRUE(prompts().value(0).startsWith("This note could not be saved:\n\n\"First\": "));
@@ -141,7 +142,8 @@ TEST_F(FailedSaveTest, TextTypedIntoANoteDeletedMeanwhileIsNotDroppedSilently)
     modVedivad::HideAll();
 
     ASSERT_EQ(prompts().size(), 1);
-    EXPECT_TRUE(prompts()[0].contains("\"First\": the note is no longer in the database")) << prompts()[0].toStdString();
+    EXPECT_TRUE(prompts()[0].contains("\"First\": the note is no longer in the database"))
+        << prompts()[0].toStdString();
     EXPECT_FALSE(prompts()[0].contains("Second")) << "an untouched window of a deleted note closes quietly";
     EXPECT_TRUE(window(0).IsLoaded());
     EXPECT_FALSE(window(1).IsLoaded());
@@ -154,7 +156,7 @@ TEST_F(FailedSaveTest, AnOpeningBringsAWindowStillOpenForwardAndMakesNoSecond)
     openWorkAndType();
     refuseSaves();
     forms::testing::queueMsgBoxAnswer(forms::vbOK);
-    frmVedivad::instance().mnuLevel2_Click(2);   // Work again: both windows are still open
+    frmVedivad::instance().mnuLevel2_Click(2); // Work again: both windows are still open
     size_t loaded = 0;
     for (const auto& window : NoteWindows)
         loaded += window && window->IsLoaded();
@@ -178,12 +180,14 @@ TEST_F(FailedSaveTest, AFaultIsToldOnceAndTheSavesAreTriedAgain)
     window(1).txtBody.setText("two and more");
     forms::testing::queueMsgBoxAnswer(forms::vbOK);
     testsupport::LogCapture log;
-    QTest::qWait(2000);   // both notes' saves come due and fail
-    EXPECT_EQ(log.matching("vedivad.app", "was not saved").size(), 2) << "each failed save leaves a line: " << log.lines().join("\n").toStdString();
+    QTest::qWait(2000); // both notes' saves come due and fail
+    EXPECT_EQ(log.matching("vedivad.app", "was not saved").size(), 2)
+        << "each failed save leaves a line: " << log.lines().join("\n").toStdString();
     EXPECT_EQ(prompts().size(), 1) << prompts().join("|").toStdString();
 
     allowSaves();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return storedBody(first) == "one and more" && storedBody(second) == "two and more"; }, 7000))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return storedBody(first) == "one and more" && storedBody(second) == "two and more"; }, 7000))
         << "tried again on their own";
     EXPECT_TRUE(modVedivad::UnsavedWindows().empty());
     EXPECT_EQ(prompts().size(), 1);

@@ -23,13 +23,13 @@ protected:
 TEST_F(NoteWindowTest, MinimumSizeSnapsAndLeavesTheBodyBoxAsItWas)
 {
     struct Case {
-        bool width;        // which measure is set
+        bool width; // which measure is set
         float value;
         float shown;
-        bool boxFollows;   // the body box is fitted to the inner area
+        bool boxFollows; // the body box is fitted to the inner area
     };
     const std::vector<Case> table = {
-        {true, 1500, 1860, false}, {true, 1860, 1860, false}, {true, 1861, 1861, true}, {true, 5000, 5000, true},
+        {true, 1500, 1860, false}, {true, 1860, 1860, false},  {true, 1861, 1861, true},  {true, 5000, 5000, true},
         {false, 800, 1000, false}, {false, 1000, 1000, false}, {false, 1001, 1001, true}, {false, 4000, 4000, true},
     };
     openOneNote();

@@ -1,5 +1,5 @@
-#include "tests/notes/NotesTest.h"
 #include "platform/shell/Stacking.h"
+#include "tests/notes/NotesTest.h"
 #include "tests/support/TestPlatform.h"
 
 #include <QTest>
@@ -23,7 +23,11 @@ TEST_F(OpeningTest, EveryRowOfTheCategoryOpensInRowOrderAsStoredWithoutSavingOrA
     };
     const std::vector<Row> table = {
         {"First", "  hello world  ", {100, 200, 2400, 3000}, "hello world", {100, 200, 2400, 3000}},
-        {"Tabs stay", "\t line one\nline two \t  ", {1237, 2003, 1501, 1999}, "\t line one\nline two \t", {1237, 2003, 1501, 1999}},
+        {"Tabs stay",
+         "\t line one\nline two \t  ",
+         {1237, 2003, 1501, 1999},
+         "\t line one\nline two \t",
+         {1237, 2003, 1501, 1999}},
         {"Blank body", "    ", {0, 0, 2000, 2000}, "", {0, 0, 2000, 2000}},
         {"Below the minimum", "small", {300, 400, 500, 900}, "small", {300, 400, 1000, 1860}},
         {"At the minimum", "edge", {500, 600, 1000, 1860}, "edge", {500, 600, 1000, 1860}},
@@ -163,7 +167,7 @@ TEST_F(OpeningTest, HideAllAsksNothingAndSavesBodyAndGeometryOfEveryWindow)
     EXPECT_EQ(storedBody(second), "now written");
     EXPECT_EQ(storedGeometry(second).height, 3000);
 
-    modVedivad::HideAll();   // closed windows are skipped
+    modVedivad::HideAll(); // closed windows are skipped
     EXPECT_EQ(storedBody(first), "typed");
 }
 
@@ -200,7 +204,10 @@ TEST_F(OpeningTest, OneHundredFiftyNotesOpenAndHideAllSavesEveryOne)
 TEST_F(OpeningTest, OpenedAndHiddenUnchangedWritesBackTheSameGeometry)
 {
     const std::vector<Geometry> table = {
-        {0, 0, 2000, 2000}, {1237, 2003, 1501, 1999}, {4444, 7, 1001, 1861}, {9000, 11000, 2400, 4321},
+        {0, 0, 2000, 2000},
+        {1237, 2003, 1501, 1999},
+        {4444, 7, 1001, 1861},
+        {9000, 11000, 2400, 4321},
     };
     const qint64 work = db.addCategory("Work");
     std::vector<qint64> ids;
@@ -210,7 +217,7 @@ TEST_F(OpeningTest, OpenedAndHiddenUnchangedWritesBackTheSameGeometry)
 
     for (int round = 0; round < 10; ++round) {
         openCategory(0);
-        testsupport::deliverQueued();   // the window system's reports (expose, configure) first
+        testsupport::deliverQueued(); // the window system's reports (expose, configure) first
         modVedivad::HideAll();
     }
     for (size_t i = 0; i < table.size(); ++i)
@@ -222,7 +229,7 @@ TEST_F(OpeningTest, StoredPlaceOffTheScreenOpensOnItAndIsStoredOnlyAtTheNextSave
     struct Case {
         const char* name;
         Geometry stored;
-        Geometry shown;   // screen 15360 x 11520
+        Geometry shown; // screen 15360 x 11520
     };
     const std::vector<Case> table = {
         {"right of the screen", {500, 20000, 2000, 3000}, {500, 12360, 2000, 3000}},
@@ -286,7 +293,8 @@ TEST_F(OpeningTest, ANoteOnNoMonitorOpensInsideTheFreePartOfTheNearestOne)
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].where);
         EXPECT_EQ(geometryOf(window(i)), (Geometry{cases[i].shownTop, cases[i].shownLeft, 2000, 3000}));
-        EXPECT_EQ(storedGeometry(ids[i]), (Geometry{cases[i].top, cases[i].left, 2000, 3000})) << "an opening saves nothing";
+        EXPECT_EQ(storedGeometry(ids[i]), (Geometry{cases[i].top, cases[i].left, 2000, 3000}))
+            << "an opening saves nothing";
     }
 }
 

@@ -40,7 +40,7 @@ protected:
 TEST_F(TypingTest, TypingIsStoredWithPlaceAndSizeInThePauseAfterIt)
 {
     openOneNote();
-    window(0).setLeft(900);   // a move alone stores nothing
+    window(0).setLeft(900); // a move alone stores nothing
     type(" typed");
     EXPECT_EQ(storedBody(id), "body") << "not at every keystroke";
     EXPECT_TRUE(QTest::qWaitFor([&] { return storedBody(id) == "body typed"; }, 2000)) << storedBody(id).toStdString();
@@ -78,7 +78,7 @@ TEST_F(TypingTest, AnEmptiedNoteKeepsItsLastTextUntilTheDeletionIsAnswered)
     EXPECT_EQ(forms::testing::shownMessages().size(), 1u);
     EXPECT_EQ(storedBody(id), "body more") << "saved before the question";
 
-    modVedivad::UnloadAll();   // as the session's end saves every window
+    modVedivad::UnloadAll(); // as the session's end saves every window
     EXPECT_EQ(storedBody(id), "body more") << "an emptied note keeps its text";
 }
 
@@ -104,7 +104,7 @@ TEST_F(TypingTest, AnUnchangedBodyKeepsItsStoredBytes)
 {
     struct Case {
         const char* name;
-        QString bodySql;   // as another program stored it
+        QString bodySql; // as another program stored it
         QString shown;
     };
     const std::vector<Case> table = {

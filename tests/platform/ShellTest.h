@@ -39,7 +39,7 @@ protected:
         record.uCallbackMessage = WM_MOUSEMOVE;
         record.hIcon = iconHandle(Icon());
         std::memset(record.szTip, ' ', sizeof record.szTip);
-        std::memcpy(record.szTip, "Vedivad", 8);   // with its NUL
+        std::memcpy(record.szTip, "Vedivad", 8); // with its NUL
         Shell_NotifyIconA(NIM_ADD, record);
     }
     void Form_MouseMove(int16_t, int16_t, float X, float) override

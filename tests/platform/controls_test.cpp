@@ -4,6 +4,7 @@
 #include "platform/forms/Testing.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -11,7 +12,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
-#include <QApplication>
 #include <QTest>
 #include <QToolTip>
 #include <gtest/gtest.h>
@@ -105,7 +105,8 @@ TEST_F(ControlsTest, APasteBeyondMaxLengthIsCutAtItsEndAndTheBoxSaysSo)
         EXPECT_EQ(box->Text(), QStringLiteral("a") + emoji.repeated(max - 2) + QStringLiteral("b"));
         EXPECT_EQ(box->SelStart(), 1 + 2 * (max - 2)) << "the cursor after what was kept";
         EXPECT_TRUE(QToolTip::isVisible());
-        EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("first %1 characters").arg(max))) << QToolTip::text().toStdString();
+        EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("first %1 characters").arg(max)))
+            << QToolTip::text().toStdString();
         QToolTip::hideText();
     }
 }
@@ -193,12 +194,13 @@ TEST_F(ControlsTest, ComboBoxListIndexComesFromTheDropListOnly)
         return Finish([row](QComboBox& box) {
             box.showPopup();
             QAbstractItemView* list = box.view();
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualRect(list->model()->index(row, 0)).center());
         });
     };
     const auto keysInList = [](int row) {
         return Finish([row](QComboBox& box) {
-            box.showPopup();   // on the first item
+            box.showPopup(); // on the first item
             for (int down = 0; down < row; ++down)
                 QTest::keyClick(box.view(), Qt::Key_Down);
             QTest::keyClick(box.view(), Qt::Key_Return);

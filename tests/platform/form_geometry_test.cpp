@@ -13,8 +13,8 @@ constexpr TwipsPerPixel k192Dpi{7.5f, 7.5f};
 TEST(FormGeometry, OuterAndInnerSizesFollowFromTheFrame)
 {
     FormGeometry geometry;
-    geometry.width = 4800;     // outer
-    geometry.height = 2400;    // inner
+    geometry.width = 4800; // outer
+    geometry.height = 2400; // inner
     geometry.heightIsInner = true;
     geometry.frame = QMargins(2, 20, 3, 5);
     EXPECT_FLOAT_EQ(geometry.outerWidth(k96Dpi), 4800);
@@ -28,8 +28,8 @@ TEST(FormGeometry, OuterAndInnerSizesFollowFromTheFrame)
 TEST(FormGeometry, TargetIsRoundedToPixelsAndNeverEmpty)
 {
     FormGeometry geometry;
-    geometry.left = 1007;      // 67.13 pixels
-    geometry.top = -8;         // -0.53 pixels
+    geometry.left = 1007; // 67.13 pixels
+    geometry.top = -8; // -0.53 pixels
     geometry.width = 10;
     geometry.height = 10;
     geometry.frame = QMargins(4, 30, 4, 4);
@@ -45,14 +45,14 @@ struct TakenReport {
     float width, height, left, top;
 };
 
-class TakenReports : public ::testing::TestWithParam<TakenReport> {};
+class TakenReports : public ::testing::TestWithParam<TakenReport> { };
 
 TEST_P(TakenReports, ChangeOnlyTheMeasuresThatDiffer)
 {
     FormGeometry geometry;
     geometry.left = 1001.5f;
     geometry.top = 2002.5f;
-    geometry.width = 4807.5f;  // outer: 320.5 pixels, 314 inside a frame of 3 + 3
+    geometry.width = 4807.5f; // outer: 320.5 pixels, 314 inside a frame of 3 + 3
     geometry.height = 3003.5f; // inner: 200.2 pixels
     geometry.heightIsInner = true;
     geometry.frame = QMargins(3, 20, 3, 3);
@@ -68,19 +68,18 @@ TEST_P(TakenReports, ChangeOnlyTheMeasuresThatDiffer)
 
 INSTANTIATE_TEST_SUITE_P(
     Reports, TakenReports,
-    ::testing::Values(
-        TakenReport{{315, 200}, {67, 134}, 4807.5f, 3003.5f, 1001.5f, 2002.5f},     // as stored
-        TakenReport{{400, 200}, {67, 134}, (400 + 6) * 15.0f, 3003.5f, 1001.5f, 2002.5f},
-        TakenReport{{315, 250}, {67, 134}, 4807.5f, 250 * 15.0f, 1001.5f, 2002.5f},  // inner stays inner
-        TakenReport{{315, 200}, {90, 134}, 4807.5f, 3003.5f, 90 * 15.0f, 2002.5f},
-        TakenReport{{315, 200}, {67, 10}, 4807.5f, 3003.5f, 1001.5f, 10 * 15.0f}));
+    ::testing::Values(TakenReport{{315, 200}, {67, 134}, 4807.5f, 3003.5f, 1001.5f, 2002.5f}, // as stored
+                      TakenReport{{400, 200}, {67, 134}, (400 + 6) * 15.0f, 3003.5f, 1001.5f, 2002.5f},
+                      TakenReport{{315, 250}, {67, 134}, 4807.5f, 250 * 15.0f, 1001.5f, 2002.5f}, // inner stays inner
+                      TakenReport{{315, 200}, {90, 134}, 4807.5f, 3003.5f, 90 * 15.0f, 2002.5f},
+                      TakenReport{{315, 200}, {67, 10}, 4807.5f, 3003.5f, 1001.5f, 10 * 15.0f}));
 
 TEST(PendingReports, AnAnswerDropsTheRequestsBeforeIt)
 {
     PendingReports<QSize> pending;
-    pending.add(QSize(100, 100), 0);   // the size the window had
-    pending.add(QSize(200, 200), 0);   // the one asked for
-    pending.add(QSize(300, 300), 0);   // asked for next
+    pending.add(QSize(100, 100), 0); // the size the window had
+    pending.add(QSize(200, 200), 0); // the one asked for
+    pending.add(QSize(300, 300), 0); // asked for next
     EXPECT_TRUE(pending.matches(QSize(200, 200), 10));
     EXPECT_FALSE(pending.matches(QSize(100, 100), 20)) << "an answer to an earlier request comes no more";
     EXPECT_TRUE(pending.matches(QSize(300, 300), 30));
@@ -102,9 +101,9 @@ struct Judged {
     const char* what;
     QSize reported;
     bool placing;
-    bool honoured;   // the window was shown as stored since its show
+    bool honoured; // the window was shown as stored since its show
     Report report;
-    bool pendingLeft;   // whether the request asked for is still owed afterwards
+    bool pendingLeft; // whether the request asked for is still owed afterwards
 };
 
 void PrintTo(const Judged& judged, std::ostream* os)
@@ -112,7 +111,7 @@ void PrintTo(const Judged& judged, std::ostream* os)
     *os << judged.what;
 }
 
-class JudgedReports : public ::testing::TestWithParam<Judged> {};
+class JudgedReports : public ::testing::TestWithParam<Judged> { };
 
 TEST_P(JudgedReports, TellTheWindowManagersAndStaleOnesFromTheUsers)
 {
@@ -120,7 +119,8 @@ TEST_P(JudgedReports, TellTheWindowManagersAndStaleOnesFromTheUsers)
     PendingReports<QSize> pending;
     pending.add(QSize(100, 100), 0);
     pending.add(target, 0);
-    EXPECT_EQ(judge(GetParam().reported, target, GetParam().placing, GetParam().honoured, pending, 10), GetParam().report);
+    EXPECT_EQ(judge(GetParam().reported, target, GetParam().placing, GetParam().honoured, pending, 10),
+              GetParam().report);
     EXPECT_EQ(pending.matches(target, 20), GetParam().pendingLeft);
 }
 
@@ -149,7 +149,7 @@ void PrintTo(const FreePart& part, std::ostream* os)
     *os << part.what;
 }
 
-class FreeParts : public ::testing::TestWithParam<FreePart> {};
+class FreeParts : public ::testing::TestWithParam<FreePart> { };
 
 TEST_P(FreeParts, AreWhatThePanelsOnEachMonitorLeave)
 {
@@ -159,19 +159,24 @@ TEST_P(FreeParts, AreWhatThePanelsOnEachMonitorLeave)
 
 INSTANTIATE_TEST_SUITE_P(
     TwoMonitors, FreeParts,
-    ::testing::Values(
-        FreePart{"no panel", {}, QRect(0, 0, 1280, 1024), QRect(1280, 0, 1280, 1024)},
-        FreePart{"a bottom panel on the left monitor", {{PanelBand::Bottom, QRect(0, 1000, 1280, 24)}},
-                 QRect(0, 0, 1280, 1000), QRect(1280, 0, 1280, 1024)},
-        FreePart{"a top panel across both", {{PanelBand::Top, QRect(0, 0, 2560, 30)}},
-                 QRect(0, 30, 1280, 994), QRect(1280, 30, 1280, 994)},
-        FreePart{"a dock at each outer edge",
-                 {{PanelBand::Left, QRect(0, 0, 48, 1024)}, {PanelBand::Right, QRect(2500, 100, 60, 800)}},
-                 QRect(48, 0, 1232, 1024), QRect(1280, 0, 1220, 1024)}));
+    ::testing::Values(FreePart{"no panel", {}, QRect(0, 0, 1280, 1024), QRect(1280, 0, 1280, 1024)},
+                      FreePart{"a bottom panel on the left monitor",
+                               {{PanelBand::Bottom, QRect(0, 1000, 1280, 24)}},
+                               QRect(0, 0, 1280, 1000),
+                               QRect(1280, 0, 1280, 1024)},
+                      FreePart{"a top panel across both",
+                               {{PanelBand::Top, QRect(0, 0, 2560, 30)}},
+                               QRect(0, 30, 1280, 994),
+                               QRect(1280, 30, 1280, 994)},
+                      FreePart{
+                          "a dock at each outer edge",
+                          {{PanelBand::Left, QRect(0, 0, 48, 1024)}, {PanelBand::Right, QRect(2500, 100, 60, 800)}},
+                          QRect(48, 0, 1232, 1024),
+                          QRect(1280, 0, 1220, 1024)}));
 
 TEST(ScreenPixels, KeepEachMonitorsCornerAndScaleFromThere)
 {
-    const QRect right(1280, 0, 640, 512);   // the right monitor at a scale of 2, in the program's pixels
+    const QRect right(1280, 0, 640, 512); // the right monitor at a scale of 2, in the program's pixels
     EXPECT_EQ(toScreenPixels(QPoint(1240, 100), right, 2.0), QPoint(1200, 200)) << "left of its corner";
     EXPECT_EQ(toScreenPixels(QPoint(600, 100), QRect(0, 0, 640, 512), 2.0), QPoint(1200, 200)) << "the same place";
     EXPECT_EQ(fromScreenPixels(QRect(1280, 0, 1280, 1000), right, 2.0), QRect(1280, 0, 640, 500));
@@ -188,10 +193,11 @@ struct PlacementReport {
 
 void PrintTo(const PlacementReport& report, std::ostream* os)
 {
-    *os << report.msAfterShow << " ms" << (report.exposed ? " exposed" : "") << (report.byWindowManager ? " placing" : "");
+    *os << report.msAfterShow << " ms" << (report.exposed ? " exposed" : "")
+        << (report.byWindowManager ? " placing" : "");
 }
 
-class PlacementReports : public ::testing::TestWithParam<std::vector<PlacementReport>> {};
+class PlacementReports : public ::testing::TestWithParam<std::vector<PlacementReport>> { };
 
 TEST_P(PlacementReports, AreTheWindowManagersUpToTheFirstExposureOnly)
 {
@@ -203,15 +209,15 @@ TEST_P(PlacementReports, AreTheWindowManagersUpToTheFirstExposureOnly)
             << report.msAfterShow << " ms after the show";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AfterAShow, PlacementReports,
-    ::testing::Values(
-        // Moved off a panel before the exposure, then the exposure: the user's move after it.
-        std::vector<PlacementReport>{{5, false, true}, {8, true, true}, {9, true, false}, {300, true, false}},
-        // Placed with the exposure; a resize at once after it is the user's.
-        std::vector<PlacementReport>{{3, true, true}, {150, true, false}},
-        // Never exposed: placed for a second at most.
-        std::vector<PlacementReport>{{999, false, true}, {1000, false, false}}));
+INSTANTIATE_TEST_SUITE_P(AfterAShow, PlacementReports,
+                         ::testing::Values(
+                             // Moved off a panel before the exposure, then the exposure: the user's move after it.
+                             std::vector<PlacementReport>{
+                                 {5, false, true}, {8, true, true}, {9, true, false}, {300, true, false}},
+                             // Placed with the exposure; a resize at once after it is the user's.
+                             std::vector<PlacementReport>{{3, true, true}, {150, true, false}},
+                             // Never exposed: placed for a second at most.
+                             std::vector<PlacementReport>{{999, false, true}, {1000, false, false}}));
 
 TEST(Placement, StartsAgainAtEachShow)
 {

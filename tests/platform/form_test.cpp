@@ -1,6 +1,6 @@
-#include "platform/forms/ErrorBoundary.h"
 #include "platform/forms/App.h"
 #include "platform/forms/Controls.h"
+#include "platform/forms/ErrorBoundary.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/FormPrivate.h"
 #include "platform/forms/FormsError.h"
@@ -33,7 +33,11 @@ public:
     TextBox txtBody{*this, true};
 
 protected:
-    void Form_Load() override { ++loads; log.push_back("Load"); }
+    void Form_Load() override
+    {
+        ++loads;
+        log.push_back("Load");
+    }
     void Form_Resize() override
     {
         ++resizes;
@@ -87,7 +91,7 @@ void PrintTo(const Geometry& g, std::ostream* os)
     *os << g.top << "," << g.left << "," << g.width << "," << g.height;
 }
 
-class GeometryRoundTrip : public FormTest, public ::testing::WithParamInterface<Geometry> {};
+class GeometryRoundTrip : public FormTest, public ::testing::WithParamInterface<Geometry> { };
 
 TEST_P(GeometryRoundTrip, ReadsBackExactlyWhatWasSetBeforeDuringAndAfterShowing)
 {
@@ -118,7 +122,8 @@ TEST_P(GeometryRoundTrip, ReadsBackExactlyWhatWasSetBeforeDuringAndAfterShowing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, GeometryRoundTrip,
-                         ::testing::Values(Geometry{1000, 2000, 4260, 5680}, Geometry{1999.5f, 1999.5f, 1999.5f, 1999.5f},
+                         ::testing::Values(Geometry{1000, 2000, 4260, 5680},
+                                           Geometry{1999.5f, 1999.5f, 1999.5f, 1999.5f},
                                            Geometry{7.f, 13.f, 2222.2f, 1111.1f}, Geometry{0, 0, 1875, 1005},
                                            Geometry{9000, 14000, 3000, 2000}));
 
@@ -154,7 +159,7 @@ TEST_F(FormTest, ClientSizeIsKeptAsTheInnerSize)
 TEST_F(FormTest, OuterSizeSetToTheValueItHasIsKeptOnceTheFrameIsKnown)
 {
     auto form = std::make_shared<RecordingForm>();
-    form->setClientSize(2000, 2000);   // outer 2000 too, until the frame is known
+    form->setClientSize(2000, 2000); // outer 2000 too, until the frame is known
     form->setWidth(2000);
     form->setHeight(2000);
     form->Show();
@@ -196,20 +201,20 @@ TEST_F(FormTest, ResizeHandlerThatKeepsAMinimumReEntersOncePerRealChange)
     auto form = std::make_shared<MinimumSizeForm>();
     form->setHeight(2000);
     form->resizes = 0;
-    form->setWidth(1000);   // too narrow: the handler sets 1860, which raises once more inside
+    form->setWidth(1000); // too narrow: the handler sets 1860, which raises once more inside
     EXPECT_EQ(form->Width(), 1860);
     EXPECT_EQ(form->resizes, 2);
     EXPECT_EQ(form->maxDepth, 2);
 
     form->resizes = 0;
-    form->setWidth(1860);   // the value it has
+    form->setWidth(1860); // the value it has
     form->setTop(form->Top());
     EXPECT_EQ(form->resizes, 0);
 
     form->Show();
     settle();
     form->resizes = form->maxDepth = 0;
-    form->setHeight(500);   // shown: the same, and the window system's late reports raise nothing
+    form->setHeight(500); // shown: the same, and the window system's late reports raise nothing
     settle();
     EXPECT_EQ(form->Height(), 1000);
     EXPECT_EQ(form->resizes, 2);
@@ -235,7 +240,7 @@ TEST_F(FormTest, UserResizeRaisesResizeWithTheNewSize)
     EXPECT_EQ(form->Width(), (300 + frame.left() + frame.right()) * 15.0f);
     EXPECT_EQ(form->Height(), (150 + frame.top() + frame.bottom()) * 15.0f);
 
-    form->widget()->move(40, 60);   // a move is no resize, but it is the new place
+    form->widget()->move(40, 60); // a move is no resize, but it is the new place
     settle();
     EXPECT_EQ(form->resizes, 1);
     EXPECT_EQ(form->Left(), 600);
@@ -280,7 +285,7 @@ TEST_F(FormTest, UserCloseAsksAndCancelKeepsTheWindow)
     EXPECT_EQ(form->unloads, 1);
     EXPECT_EQ(form->unloadModes, (std::vector<int16_t>{vbFormControlMenu, vbFormControlMenu}));
 
-    form->Unload();   // unloading an unloaded form does nothing
+    form->Unload(); // unloading an unloaded form does nothing
     EXPECT_EQ(form->queryUnloads, 2);
 }
 
@@ -307,8 +312,8 @@ TEST_F(FormTest, HandlerUnloadingItsOwnFormDuringTheUsersCloseUnloadsOnce)
     form->onQueryUnload = [&] {
         if (form->queryUnloads != 1)
             return;
-        form->Unload();   // as a deletion from inside the close does
-        form.reset();     // nobody but the runtime refers to it now
+        form->Unload(); // as a deletion from inside the close does
+        form.reset(); // nobody but the runtime refers to it now
         testsupport::deliverQueued(); // a message box's loop, with the form's handler still on the stack
         aliveAfterNestedLoop = !watch.expired();
     };
@@ -347,7 +352,7 @@ TEST_F(FormTest, LoadRunsAtFirstUseOnly)
     form->setIcon(QIcon());
     form->setClientSize(100, 100);
     form->setBackColor(0x80FFFF);
-    form->setCaption(QStringLiteral("Add jotlet"));   // a design-time setting as well
+    form->setCaption(QStringLiteral("Add jotlet")); // a design-time setting as well
     EXPECT_EQ(form->loads, 0) << "design-time settings do not load";
     EXPECT_FALSE(form->IsLoaded());
     form->Load();
@@ -368,6 +373,7 @@ TEST_F(FormTest, FormMinimisedAtStartThatHidesItselfIsNeverMapped)
     public:
         TrayOwner() { setStartWindowState(vbMinimized); }
         WindowState stateSeen = vbNormal;
+
     protected:
         void Form_Resize() override
         {
@@ -382,8 +388,15 @@ TEST_F(FormTest, FormMinimisedAtStartThatHidesItselfIsNeverMapped)
     int shows = 0;
     struct ShowCounter : QObject {
         int& shows;
-        explicit ShowCounter(int& s) : shows(s) {}
-        bool eventFilter(QObject*, QEvent* e) override { shows += e->type() == QEvent::Show; return false; }
+        explicit ShowCounter(int& s)
+            : shows(s)
+        {
+        }
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            shows += e->type() == QEvent::Show;
+            return false;
+        }
     } counter(shows);
     form->widget()->installEventFilter(&counter);
     form->Show();
@@ -423,7 +436,7 @@ TEST_F(FormTest, ModalShowEndsWhenTheFormIsUnloaded)
 TEST_F(FormTest, ModalShowLeftOpenByTheTestIsHiddenAndCounted)
 {
     auto form = std::make_shared<RecordingForm>();
-    form->Show(vbModal);   // no handler queued
+    form->Show(vbModal); // no handler queued
     EXPECT_FALSE(form->Visible());
     EXPECT_EQ(ft::modalsLeftOpen(), 1);
     form->Unload();
@@ -464,8 +477,9 @@ TEST_F(FormTest, EveryFailurePassedOverOrEndedOnIsLogged)
     EXPECT_TRUE(log.lines().isEmpty()) << "quiet when all is well";
     ResumeNext("closing the database", [] { throw std::runtime_error("disk I/O error"); });
     guard([] { throw std::runtime_error("Record is deleted."); });
-    EXPECT_EQ(log.lines(), QStringList({"vedivad.forms: Passed over a failure while closing the database: disk I/O error",
-                                        "vedivad.forms: Ending on a failure: Record is deleted."}));
+    EXPECT_EQ(log.lines(),
+              QStringList({"vedivad.forms: Passed over a failure while closing the database: disk I/O error",
+                           "vedivad.forms: Ending on a failure: Record is deleted."}));
 }
 
 TEST_F(FormTest, EndUnderTestingThrows)

@@ -36,7 +36,7 @@ struct Line {
     QStringList arguments;
     Request request;
     std::optional<int> endStatus;
-    const char* textHas;   // a part of the text for the terminal
+    const char* textHas; // a part of the text for the terminal
 };
 
 void PrintTo(const Line& line, std::ostream* os)
@@ -44,7 +44,7 @@ void PrintTo(const Line& line, std::ostream* os)
     *os << '"' << line.arguments.join(' ').toStdString() << '"';
 }
 
-class CommandLines : public ::testing::TestWithParam<Line> {};
+class CommandLines : public ::testing::TestWithParam<Line> { };
 
 TEST_P(CommandLines, AreReadAgainstTheCommands)
 {
@@ -57,20 +57,17 @@ TEST_P(CommandLines, AreReadAgainstTheCommands)
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLines,
-    ::testing::Values(
-        Line{{}, {}, std::nullopt, ""},
-        Line{{"--new"}, {"--new", ""}, std::nullopt, ""},
-        Line{{"--category", "Work"}, {"--category", "Work"}, std::nullopt, ""},
-        Line{{"--category=Two words"}, {"--category", "Two words"}, std::nullopt, ""},
-        Line{{"--category", "--new"}, {"--category", "--new"}, std::nullopt, ""},
-        Line{{"--help"}, {}, 0, "  --category NAME"},
-        Line{{"--new", "-h"}, {}, 0, "  --version"},
-        Line{{"--version"}, {}, 0, "Vedivad 2.2.12\n"},
-        Line{{"--category"}, {}, kUsageError, "--category needs a NAME"},
-        Line{{"--new", "--exit"}, {}, kUsageError, "one command at a time"},
-        Line{{"--new=x"}, {}, kUsageError, "--new takes no value"},
-        Line{{"--neww"}, {}, kUsageError, "unknown option --neww"},
-        Line{{"notes.txt"}, {}, kUsageError, "Usage: vedivad"}));
+    ::testing::Values(Line{{}, {}, std::nullopt, ""}, Line{{"--new"}, {"--new", ""}, std::nullopt, ""},
+                      Line{{"--category", "Work"}, {"--category", "Work"}, std::nullopt, ""},
+                      Line{{"--category=Two words"}, {"--category", "Two words"}, std::nullopt, ""},
+                      Line{{"--category", "--new"}, {"--category", "--new"}, std::nullopt, ""},
+                      Line{{"--help"}, {}, 0, "  --category NAME"}, Line{{"--new", "-h"}, {}, 0, "  --version"},
+                      Line{{"--version"}, {}, 0, "Vedivad 2.2.12\n"},
+                      Line{{"--category"}, {}, kUsageError, "--category needs a NAME"},
+                      Line{{"--new", "--exit"}, {}, kUsageError, "one command at a time"},
+                      Line{{"--new=x"}, {}, kUsageError, "--new takes no value"},
+                      Line{{"--neww"}, {}, kUsageError, "unknown option --neww"},
+                      Line{{"notes.txt"}, {}, kUsageError, "Usage: vedivad"}));
 
 TEST(Requests, PassAsOneLineAndBack)
 {
@@ -167,7 +164,7 @@ TEST_F(InstanceTest, LaterStartsHandTheirRequestsToTheHolder)
 
 TEST_F(InstanceTest, TheLockAndTheSocketAreTheUsersOnlyAndNotInheritedByChildren)
 {
-    QFile stale(lock);   // left by an older version, readable by all
+    QFile stale(lock); // left by an older version, readable by all
     ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
     stale.close();
     ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0644), 0);
@@ -182,10 +179,12 @@ TEST_F(InstanceTest, TheLockAndTheSocketAreTheUsersOnlyAndNotInheritedByChildren
     EXPECT_EQ(socket.st_mode & 0777, 0600u);
     // The descriptors that hold the lock and the socket, among this process's own.
     int held = 0;
-    for (const QString& name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+    for (const QString& name :
+         QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
         const int fd = name.toInt();
         struct stat open = {};
-        if (::fstat(fd, &open) != 0 || !((open.st_dev == file.st_dev && open.st_ino == file.st_ino) || S_ISSOCK(open.st_mode)))
+        if (::fstat(fd, &open) != 0
+            || !((open.st_dev == file.st_dev && open.st_ino == file.st_ino) || S_ISSOCK(open.st_mode)))
             continue;
         ++held;
         EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC) << name.toStdString();
@@ -224,7 +223,10 @@ TEST_F(InstanceTest, ARequestRaisesAnOpenModalWindowInstead)
     int raised = 0;
     class RaiseCounter : public QObject {
     public:
-        explicit RaiseCounter(int& count) : count(count) {}
+        explicit RaiseCounter(int& count)
+            : count(count)
+        {
+        }
         bool eventFilter(QObject*, QEvent* event) override
         {
             count += event->type() == QEvent::ZOrderChange;
@@ -305,7 +307,7 @@ void PrintTo(const UnsafeLock& unsafe, std::ostream* os)
     *os << unsafe.name;
 }
 
-class UnsafeLocks : public InstanceTest, public ::testing::WithParamInterface<UnsafeLock> {};
+class UnsafeLocks : public InstanceTest, public ::testing::WithParamInterface<UnsafeLock> { };
 
 TEST_P(UnsafeLocks, EndTheStartWithABox)
 {
@@ -327,7 +329,8 @@ TEST_P(UnsafeLocks, EndTheStartWithABox)
     }
     ASSERT_EQ(ft::shownMessages().size(), 1u);
     EXPECT_EQ(ft::shownMessages()[0].title, "Vedivad");
-    EXPECT_TRUE(ft::shownMessages()[0].prompt.contains(GetParam().reason)) << ft::shownMessages()[0].prompt.toStdString();
+    EXPECT_TRUE(ft::shownMessages()[0].prompt.contains(GetParam().reason))
+        << ft::shownMessages()[0].prompt.toStdString();
     EXPECT_TRUE(precious.open(QIODevice::ReadOnly));
     EXPECT_EQ(precious.readAll(), "keep me");
     EXPECT_EQ(claimFromAnotherProcess(lock), kEndedWithABox) << "a second start too";

@@ -62,5 +62,4 @@ TEST_F(ShellTest, ShellExecuteHandsTheTargetToXdgOpenAsOneArgument)
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("x"))));
 }
 
-
 } // namespace

@@ -4,10 +4,10 @@
 #include "platform/forms/Testing.h"
 
 #include <QAction>
-#include <QDialog>
-#include <QMenu>
 #include <QApplication>
+#include <QDialog>
 #include <QListWidget>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -127,7 +127,8 @@ TEST_F(MenuTest, ItemMayRemoveItselfFromItsOwnClick)
 
 TEST_F(MenuTest, PopupUnderTestingRunsTheQueuedHandler)
 {
-    class Owner : public Form {} owner;
+    class Owner : public Form {
+    } owner;
     int clicked = -1;
     mnuLevel1.Load(0);
     mnuLevel1.Click = [&](int32_t index) { clicked = index; };
@@ -136,7 +137,7 @@ TEST_F(MenuTest, PopupUnderTestingRunsTheQueuedHandler)
         mnuLevel1(0).action()->trigger();
     });
     owner.PopupMenu(mnuMain);
-    owner.PopupMenu(mnuMain);   // no handler: counted only
+    owner.PopupMenu(mnuMain); // no handler: counted only
     EXPECT_EQ(clicked, 0);
     EXPECT_EQ(ft::popupsShown(), 2);
 }
@@ -145,7 +146,8 @@ TEST_F(MenuTest, PopupUnderTestingRunsTheQueuedHandler)
 // owner: that popup shows nothing; the next one shows again.
 TEST_F(MenuTest, MenuPoppedByNamesTheMenuWithoutShowingIt)
 {
-    class Owner : public Form {} owner;
+    class Owner : public Form {
+    } owner;
     EXPECT_EQ(MenuPoppedBy([&] { owner.PopupMenu(mnuMain); }), &mnuMain);
     EXPECT_EQ(MenuPoppedBy([] {}), nullptr);
     EXPECT_EQ(ft::popupsShown(), 0);
@@ -223,7 +225,7 @@ TEST_F(MenuWindowTest, ListsEveryItemOfTheMenuAndItsSubmenusInTheirPlace)
     EXPECT_EQ(list()->currentRow(), 0);
     EXPECT_GE(list()->height(), list()->sizeHintForRow(0) * 4) << "every line in sight";
 
-    mnuLevel2.Unload(2);   // the items as they are when it is shown again
+    mnuLevel2.Unload(2); // the items as they are when it is shown again
     ShowMenuWindow(mnuMain, "Vedivad");
     EXPECT_EQ(lines(), QStringList({"New", "Hide all", "Exit"}));
 }

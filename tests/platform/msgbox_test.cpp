@@ -20,7 +20,8 @@ TEST(MsgBoxTest, AnswersFromTheQueueAndRecordsEveryBox)
     ft::queueMsgBoxAnswer(vbNo);
     ft::queueMsgBoxAnswer(vbYes);
     EXPECT_EQ(MsgBox(QStringLiteral("Are you sure you wish to delete this jotlet?"), vbYesNo | vbQuestion), vbNo);
-    EXPECT_EQ(MsgBox(QStringLiteral("second"), vbYesNo | vbQuestion | vbDefaultButton1, QStringLiteral("Other")), vbYes);
+    EXPECT_EQ(MsgBox(QStringLiteral("second"), vbYesNo | vbQuestion | vbDefaultButton1, QStringLiteral("Other")),
+              vbYes);
     EXPECT_EQ(MsgBox(QStringLiteral("unanswered")), vbCancel);
     const auto& shown = ft::shownMessages();
     ASSERT_EQ(shown.size(), 3u);
@@ -55,7 +56,8 @@ MsgBoxResult showBox(std::function<void(QMessageBox&)> whileOpen)
 }
 
 // Shows the forms modally, each inside the one before, and runs the last step inside the last.
-void insideModalForms(const std::vector<std::shared_ptr<PlainForm>>& forms, size_t from, const std::function<void()>& last)
+void insideModalForms(const std::vector<std::shared_ptr<PlainForm>>& forms, size_t from,
+                      const std::function<void()>& last)
 {
     if (from == forms.size()) {
         last();
@@ -110,7 +112,7 @@ TEST(MsgBoxTest, GivesTheFocusBackToTheWindowThatHadIt)
     auto second = std::make_shared<PlainForm>();
     first->Show();
     second->Show();
-    testsupport::deliverQueued();   // the activation of the last shown
+    testsupport::deliverQueued(); // the activation of the last shown
     first->widget()->activateWindow();
     ASSERT_TRUE(becomesActive(first->widget()));
     bool boxTookFocus = false;

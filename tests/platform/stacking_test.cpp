@@ -32,5 +32,4 @@ TEST_F(ShellTest, SetWindowPosChangesOnlyTheStaysOnTopBand)
     form->Unload();
 }
 
-
 } // namespace

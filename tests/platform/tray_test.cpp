@@ -19,7 +19,7 @@ namespace {
 TEST_F(ShellTest, IconIsAddedWithItsTipAndRemovedWithTheSameRecord)
 {
     auto owner = std::make_shared<TrayOwner>();
-    owner->hWnd();   // loads the form, which adds the icon
+    owner->hWnd(); // loads the form, which adds the icon
     EXPECT_TRUE(shell::testing::trayIconShown());
     EXPECT_EQ(shell::testing::trayTip(), "Vedivad");
     EXPECT_EQ(shell::testing::trayIcon()->icon().cacheKey(), owner->Icon().cacheKey());
@@ -40,14 +40,14 @@ void PrintTo(const Activation& a, std::ostream* os)
     *os << "reason " << int(a.reason);
 }
 
-class ActivationMessages : public ShellTest, public ::testing::WithParamInterface<Activation> {};
+class ActivationMessages : public ShellTest, public ::testing::WithParamInterface<Activation> { };
 
 TEST_P(ActivationMessages, ReachTheOwnerAsMouseMoves)
 {
     auto owner = std::make_shared<TrayOwner>();
     owner->hWnd();
     emit shell::testing::trayIcon()->activated(GetParam().reason);
-    testsupport::deliverQueued();   // each message is a posted call
+    testsupport::deliverQueued(); // each message is a posted call
     EXPECT_EQ(owner->messages, GetParam().messages);
     owner->Unload();
 }
@@ -88,7 +88,8 @@ TEST_F(ShellTest, MouseMoveXDividesBackExactly)
 QDBusMessage menuCall(const QString& member, const QVariantList& arguments,
                       const QString& interface = QStringLiteral("org.kde.StatusNotifierItem"))
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral(":1.9"), QStringLiteral("/StatusNotifierItem"), interface, member);
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral(":1.9"), QStringLiteral("/StatusNotifierItem"),
+                                                       interface, member);
     call.setArguments(arguments);
     return call;
 }
@@ -102,9 +103,9 @@ TEST_F(ShellTest, TheTraysPlaceForTheMenuIsTakenOnceFromItsContextMenuCall)
     for (const QDBusMessage& other : {menuCall("ContextMenu", {0, 0}), menuCall("Activate", {5, 6}),
                                       menuCall("ContextMenu", {5, 6}, "org.freedesktop.DBus.Properties")}) {
         detail::noteMenuPlaceAsk(other);
-        EXPECT_EQ(detail::takeAskedMenuPlace(), std::nullopt) << other.member().toStdString() << " " << other.interface().toStdString();
+        EXPECT_EQ(detail::takeAskedMenuPlace(), std::nullopt)
+            << other.member().toStdString() << " " << other.interface().toStdString();
     }
 }
-
 
 } // namespace

@@ -28,10 +28,11 @@ inline QVariant scalarOf(const QString& path, const char* sql)
     sqlite3* db = nullptr;
     sqlite3_stmt* statement = nullptr;
     QVariant value;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
-        value = sqlite3_column_type(statement, 0) == SQLITE_INTEGER ? QVariant(sqlite3_column_int64(statement, 0))
-                                                                     : QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))));
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+        value = sqlite3_column_type(statement, 0) == SQLITE_INTEGER
+            ? QVariant(sqlite3_column_int64(statement, 0))
+            : QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))));
     sqlite3_finalize(statement);
     sqlite3_close(db);
     return value;

@@ -10,7 +10,8 @@ namespace robustness {
 // several pages, so that saves move rows between pages and onto overflow pages.
 inline QString SaveBody(qint64 sequence)
 {
-    return QStringLiteral("save %1 ").arg(sequence) + QString(int(sequence * 7919 % 9000), QChar(u'a' + int(sequence % 26)));
+    return QStringLiteral("save %1 ").arg(sequence)
+        + QString(int(sequence * 7919 % 9000), QChar(u'a' + int(sequence % 26)));
 }
 
 // The five fields a note window's save writes, each derived from the save's number: a note

@@ -19,7 +19,8 @@ QString unprivilegedWorker()
     static const QString copy = [] {
         const QString path = dir.filePath("worker");
         QFile::copy(ROBUSTNESS_WORKER, path);
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+        QFile::setPermissions(
+            dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
         return path;
     }();

@@ -12,7 +12,7 @@ public:
     // Starts it at once. Unprivileged: as the user "nobody" when the tests run as root, who
     // may write anything whatever its permissions say.
     explicit Worker(const QStringList& arguments, bool unprivileged = false);
-    ~Worker();   // kills it if it still runs
+    ~Worker(); // kills it if it still runs
 
     // The next line it says; empty when it ends or says nothing within timeoutMs.
     QString nextLine(int timeoutMs = 15000);

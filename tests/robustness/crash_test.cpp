@@ -21,14 +21,17 @@ TEST(KilledInABurstOfSaves, EverySaveThatReturnedIsThereWholeAndTheFileIsSound)
     testsupport::TestDatabase db;
     const qint64 category = db.addCategory("Burst");
     QStringList ids;
-    QMap<QString, qint64> held;   // by UniqueID: the save a note holds, 0 for none yet
+    QMap<QString, qint64> held; // by UniqueID: the save a note holds, 0 for none yet
     for (int i = 0; i < 5; ++i) {
         ids.append(QString::number(db.addNote({category, "note", "as added"})));
         held[ids.last()] = 0;
     }
     // The save a note holds, 0 for the note as added, -1 when its fields come from different saves.
     const auto saveHeld = [&db](const QString& id) -> qint64 {
-        const auto row = db.rows("SELECT Body, WindowTop, WindowLeft, WindowHeight, WindowWidth FROM tblVedivad WHERE UniqueID = " + id).value(0);
+        const auto row
+            = db.rows("SELECT Body, WindowTop, WindowLeft, WindowHeight, WindowWidth FROM tblVedivad WHERE UniqueID = "
+                      + id)
+                  .value(0);
         const qint64 top = row.value(1).toLongLong();
         if (top == 0)
             return row == QVector<QVariant>{"as added", 0, 0, 2000, 2000} ? 0 : -1;
@@ -61,7 +64,8 @@ TEST(KilledInABurstOfSaves, EverySaveThatReturnedIsThereWholeAndTheFileIsSound)
         for (const QString& id : ids) {
             const qint64 stored = saveHeld(id);
             EXPECT_TRUE(stored == held[id] || (id == unconfirmed && stored == last + 1))
-                << "note " << id.toStdString() << " holds save " << stored << ", the last that returned for it was " << held[id];
+                << "note " << id.toStdString() << " holds save " << stored << ", the last that returned for it was "
+                << held[id];
             held[id] = stored;
         }
         ASSERT_EQ(db.scalar("PRAGMA integrity_check").toString().toStdString(), "ok");

@@ -64,7 +64,10 @@ QByteArray foreignDatabase()
     QTemporaryDir dir;
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open(dir.filePath("other.db").toUtf8().constData(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE contacts (name TEXT, phone TEXT); INSERT INTO contacts VALUES ('Ann', '555')", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE contacts (name TEXT, phone TEXT); INSERT INTO contacts VALUES ('Ann', '555')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
     sqlite3_close(db);
     return contentOf(dir.filePath("other.db"));
 }
@@ -83,8 +86,9 @@ sqlite3* largeDatabase(const QString& path, int notes)
     data::CreateDatabase(path);
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-    const QByteArray fill = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + QByteArray::number(notes) +
-                            ") INSERT INTO tblVedivad (CatID, Title, Body) SELECT i % 50, 'note ' || i, printf('%.1000c', 'x') FROM n";
+    const QByteArray fill = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+        + QByteArray::number(notes)
+        + ") INSERT INTO tblVedivad (CatID, Title, Body) SELECT i % 50, 'note ' || i, printf('%.1000c', 'x') FROM n";
     EXPECT_EQ(sqlite3_exec(db, fill.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
     return db;
 }
@@ -112,7 +116,7 @@ TEST(DamagedDatabase, IsReportedClearlyAndNeverWritten)
     const struct {
         const char* what;
         QByteArray content;
-        QString says;   // %1 the file
+        QString says; // %1 the file
     } cases[] = {
         {"empty", "", "The file \"%1\" is not a Vedivad database (it is not an SQLite database file)"},
         {"cut inside its header", sound.left(60), "the database file \"%1\" is damaged"},
@@ -121,7 +125,8 @@ TEST(DamagedDatabase, IsReportedClearlyAndNeverWritten)
         {"garbled pages of notes", garbled(sound, 10 * PageSize, 3 * PageSize), "the database file \"%1\" is damaged"},
         {"garbled list of tables", garbled(sound, 100, PageSize - 100), "the database file \"%1\" is damaged"},
         {"garbled header", garbled(sound, 16, 84), "the database file \"%1\" is damaged"},
-        {"a stranger's SQLite file", foreignDatabase(), "The database file \"%1\" has no table tblCat: it is not a Vedivad database"},
+        {"a stranger's SQLite file", foreignDatabase(),
+         "The database file \"%1\" has no table tblCat: it is not a Vedivad database"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -147,7 +152,8 @@ TEST(DamagedDatabase, IsReportedClearlyAndNeverWritten)
         }
         EXPECT_TRUE(error.contains(QString(c.says).arg(path))) << error.toStdString();
         EXPECT_TRUE(contentOf(path) == c.content) << "the file is left exactly as it was";
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Vedivad.mdb"}) << "nothing is left beside it";
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Vedivad.mdb"})
+            << "nothing is left beside it";
     }
 }
 
@@ -170,7 +176,8 @@ TEST(DamagedDatabase, OpeningReadingAndClosingWaitForNoCheck)
         EXPECT_EQ(data::testing::writesWaiting(), 0);
     }
     EXPECT_TRUE(contentOf(path) == sound);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Vedivad.mdb"}) << "the log is gone with the last connection";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Vedivad.mdb"})
+        << "the log is gone with the last connection";
 }
 
 // A write waits for the check's verdict, then stores (a sound file) or is refused with the
@@ -182,11 +189,13 @@ TEST(DamagedDatabase, AWriteWaitsForTheVerdictAndObeysIt)
     const struct {
         const char* what;
         QByteArray content;
-        QString says;   // %1 the file; empty when the write is stored
+        QString says; // %1 the file; empty when the write is stored
     } cases[] = {
         {"sound", sound, ""},
-        {"garbled pages of notes", garbled(sound, 10 * PageSize, 3 * PageSize), "Could not open the database: the database file \"%1\" is damaged ("},
-        {"ending inside a page", sound + QByteArray(100, '\0'), "Could not open the database: the database file \"%1\" is damaged (it ends in the middle of a page)"},
+        {"garbled pages of notes", garbled(sound, 10 * PageSize, 3 * PageSize),
+         "Could not open the database: the database file \"%1\" is damaged ("},
+        {"ending inside a page", sound + QByteArray(100, '\0'),
+         "Could not open the database: the database file \"%1\" is damaged (it ends in the middle of a page)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -197,7 +206,7 @@ TEST(DamagedDatabase, AWriteWaitsForTheVerdictAndObeysIt)
         data::DataControl control;
         control.setConnectionString(connectionStringFor(dir.path()));
         control.setRecordSource("SELECT * FROM [tblCat]");
-        control.Refresh();   // reads before the verdict, of pages that are whole
+        control.Refresh(); // reads before the verdict, of pages that are whole
 
         // The control is the writer's alone until it is joined.
         std::atomic<bool> written = false;
@@ -229,7 +238,8 @@ TEST(DamagedDatabase, AWriteWaitsForTheVerdictAndObeysIt)
         } else {
             EXPECT_TRUE(error.startsWith(QString(c.says).arg(path))) << error.toStdString();
             EXPECT_EQ(errorOf(addCategory).toStdString(), error.toStdString()) << "and every later write";
-            EXPECT_EQ(errorOf([&] { control.Refresh(); }).toStdString(), error.toStdString()) << "and every later read, once the damage is known";
+            EXPECT_EQ(errorOf([&] { control.Refresh(); }).toStdString(), error.toStdString())
+                << "and every later read, once the damage is known";
             control.Close();
             EXPECT_TRUE(contentOf(path) == c.content) << "the file is left exactly as it was";
             EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Vedivad.mdb"});
@@ -262,10 +272,9 @@ TEST(DamagedDatabase, ClosingEndsACheckUnderWay)
     control.setRecordSource("SELECT * FROM [tblCat]");
     control.Refresh();
     std::atomic<bool> written = false;
-    std::thread writer([&] {
-        written = errorOf([&] { addNote(control); }).isEmpty();
-    });
-    EXPECT_TRUE(QTest::qWaitFor([] { return data::testing::writesWaiting() == 1; }, 10000)) << "a check cancelled is no verdict";
+    std::thread writer([&] { written = errorOf([&] { addNote(control); }).isEmpty(); });
+    EXPECT_TRUE(QTest::qWaitFor([] { return data::testing::writesWaiting() == 1; }, 10000))
+        << "a check cancelled is no verdict";
     data::testing::holdChecks(false);
     writer.join();
     EXPECT_TRUE(written) << "stored once the new check found the file sound";
@@ -282,7 +291,8 @@ TEST(DamagedDatabase, ClosingRightAfterTheStartLeavesTheFileWholeOnItsOwn)
         sqlite3* db = largeDatabase(path, 20000);
         // The earlier run's last save stays in the log, as when it ended before its check did.
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        EXPECT_EQ(sqlite3_exec(db, "INSERT INTO tblCat (Name) VALUES ('saved last')", nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "INSERT INTO tblCat (Name) VALUES ('saved last')", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
         sqlite3_close(db);
     }
     ASSERT_GT(QFileInfo(path + "-wal").size(), 0);
@@ -295,7 +305,10 @@ TEST(DamagedDatabase, ClosingRightAfterTheStartLeavesTheFileWholeOnItsOwn)
     EXPECT_EQ(QFileInfo(path + "-wal").size(), 0) << "absent or empty";
     QTemporaryDir copy;
     ASSERT_TRUE(QFile::copy(path, copy.filePath("Vedivad.mdb")));
-    EXPECT_EQ(robustness::scalarOf(copy.filePath("Vedivad.mdb"), "SELECT count(*) FROM tblCat WHERE Name = 'saved last'").toLongLong(), 1);
+    EXPECT_EQ(
+        robustness::scalarOf(copy.filePath("Vedivad.mdb"), "SELECT count(*) FROM tblCat WHERE Name = 'saved last'")
+            .toLongLong(),
+        1);
 }
 
 // At the end of a session the writes share one deadline: one that comes before the verdict
@@ -314,7 +327,8 @@ TEST(DamagedDatabase, AWriteWaitsForTheVerdictNoLongerThanItsDeadline)
     {
         data::BusyDeadline deadline(std::chrono::milliseconds(300));
         EXPECT_EQ(errorOf([&] { addNote(control); }),
-                  "Vedivad had not finished checking that the database file \"" + path + "\" is sound when the time for saving ran out: nothing was written.");
+                  "Vedivad had not finished checking that the database file \"" + path
+                      + "\" is sound when the time for saving ran out: nothing was written.");
     }
     EXPECT_LT(timer.elapsed(), 2000);
     EXPECT_TRUE(contentOf(path) == sound);
@@ -338,7 +352,10 @@ TEST(DamagedDatabase, AFileFoundSoundIsCheckedOncePerProcess)
         EXPECT_EQ(errorOf([&] { addNote(control); }).toStdString(), "");
         EXPECT_EQ(data::testing::writesWaiting(), 0);
     }
-    EXPECT_EQ(robustness::scalarOf(dir.filePath("Vedivad.mdb"), "SELECT count(*) FROM tblVedivad WHERE Title = 'written'").toLongLong(), 2);
+    EXPECT_EQ(
+        robustness::scalarOf(dir.filePath("Vedivad.mdb"), "SELECT count(*) FROM tblVedivad WHERE Title = 'written'")
+            .toLongLong(),
+        2);
 }
 
 } // namespace

@@ -31,7 +31,8 @@ public:
     static std::unique_ptr<Disk> make()
     {
         auto disk = std::make_unique<Tmpfs>();
-        if (!disk->m_dir.isValid() || ::mount("tmpfs", QFile::encodeName(disk->m_dir.path()).constData(), "tmpfs", 0, "size=4m") != 0)
+        if (!disk->m_dir.isValid()
+            || ::mount("tmpfs", QFile::encodeName(disk->m_dir.path()).constData(), "tmpfs", 0, "size=4m") != 0)
             return nullptr;
         disk->m_mounted = true;
         return disk;
@@ -47,8 +48,7 @@ public:
         QFile filler(m_dir.filePath("filler"));
         ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
         const QByteArray block(4096, 'f');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
+        while (filler.write(block) == block.size() && filler.flush()) { }
     }
     void free() override { QFile::remove(m_dir.filePath("filler")); }
 
@@ -89,7 +89,9 @@ private:
         static const sqlite3_io_methods methods = {
             3,
             [](sqlite3_file* f) { return real(f)->pMethods ? real(f)->pMethods->xClose(real(f)) : SQLITE_OK; },
-            [](sqlite3_file* f, void* b, int n, sqlite3_int64 at) { return real(f)->pMethods->xRead(real(f), b, n, at); },
+            [](sqlite3_file* f, void* b, int n, sqlite3_int64 at) {
+                return real(f)->pMethods->xRead(real(f), b, n, at);
+            },
             [](sqlite3_file* f, const void* b, int n, sqlite3_int64 at) {
                 sqlite3_int64 size = 0;
                 if (s_full && real(f)->pMethods->xFileSize(real(f), &size) == SQLITE_OK && at + n > size)
@@ -105,11 +107,17 @@ private:
             [](sqlite3_file* f, int op, void* arg) { return real(f)->pMethods->xFileControl(real(f), op, arg); },
             [](sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); },
             [](sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); },
-            [](sqlite3_file* f, int page, int size, int extend, void volatile** out) { return real(f)->pMethods->xShmMap(real(f), page, size, extend, out); },
-            [](sqlite3_file* f, int offset, int n, int flags) { return real(f)->pMethods->xShmLock(real(f), offset, n, flags); },
+            [](sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+                return real(f)->pMethods->xShmMap(real(f), page, size, extend, out);
+            },
+            [](sqlite3_file* f, int offset, int n, int flags) {
+                return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
+            },
             [](sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); },
             [](sqlite3_file* f, int remove) { return real(f)->pMethods->xShmUnmap(real(f), remove); },
-            [](sqlite3_file* f, sqlite3_int64 at, int n, void** out) { return real(f)->pMethods->xFetch(real(f), at, n, out); },
+            [](sqlite3_file* f, sqlite3_int64 at, int n, void** out) {
+                return real(f)->pMethods->xFetch(real(f), at, n, out);
+            },
             [](sqlite3_file* f, sqlite3_int64 at, void* p) { return real(f)->pMethods->xUnfetch(real(f), at, p); },
         };
         const int rc = s_real->xOpen(s_real, name, real(file), flags, outFlags);
@@ -148,7 +156,7 @@ void PrintTo(const DiskKind& kind, std::ostream* out)
     *out << kind.name;
 }
 
-class FullDiskTest : public ::testing::TestWithParam<DiskKind> {};
+class FullDiskTest : public ::testing::TestWithParam<DiskKind> { };
 
 TEST_P(FullDiskTest, ASaveThatDoesNotFitIsReportedAndWhatWasStoredBeforeIsIntact)
 {
@@ -188,12 +196,13 @@ TEST_P(FullDiskTest, ASaveThatDoesNotFitIsReportedAndWhatWasStoredBeforeIsIntact
 
     disk->free();
     EXPECT_EQ(notes(connectionString), before) << "read once there is room again";
-    control.recordset().Update();   // the program started again, with room on the disk
+    control.recordset().Update(); // the program started again, with room on the disk
     EXPECT_EQ(notes(connectionString)[3][2], big);
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, FullDiskTest,
-                         ::testing::Values(DiskKind{"Tmpfs", Tmpfs::make}, DiskKind{"InjectedFull", InjectedFull::make}),
+                         ::testing::Values(DiskKind{"Tmpfs", Tmpfs::make},
+                                           DiskKind{"InjectedFull", InjectedFull::make}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

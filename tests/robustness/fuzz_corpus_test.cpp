@@ -18,7 +18,7 @@ void PrintTo(const Target& target, std::ostream* out)
     *out << target.name;
 }
 
-class FuzzCorpusTest : public ::testing::TestWithParam<Target> {};
+class FuzzCorpusTest : public ::testing::TestWithParam<Target> { };
 
 TEST_P(FuzzCorpusTest, EveryInputPasses)
 {
@@ -39,7 +39,8 @@ TEST_P(FuzzCorpusTest, EveryInputPasses)
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpusTest,
                          ::testing::Values(Target{"jet_sql", fuzz::JetSql}, Target{"jet_like", fuzz::JetLike},
-                                           Target{"jet_date", fuzz::JetDate}, Target{"search_statement", fuzz::SearchStatement}),
+                                           Target{"jet_date", fuzz::JetDate},
+                                           Target{"search_statement", fuzz::SearchStatement}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -19,12 +19,15 @@ TEST(LockedDatabase, AShortLockIsWaitedOutALongOneIsReportedAndNothingIsLost)
     const struct {
         const char* what;
         int holdMs;
-        bool exclusive;    // the other program keeps readers out too: the start-up meets it
-        QString says;      // empty when the save goes through
+        bool exclusive; // the other program keeps readers out too: the start-up meets it
+        QString says; // empty when the save goes through
     } cases[] = {
         {"another program writes for half a second", 500, false, ""},
-        {"another program writes for longer than the timeout", 8000, false, "Could not start writing to the database: the database file \"%1\" is locked by another program (waited 5 seconds)"},
-        {"another program holds the file for itself", 8000, true, "Could not open the database: the database file \"%1\" is locked by another program (waited 5 seconds)"},
+        {"another program writes for longer than the timeout", 8000, false,
+         "Could not start writing to the database: the database file \"%1\" is locked by another program (waited 5 "
+         "seconds)"},
+        {"another program holds the file for itself", 8000, true,
+         "Could not open the database: the database file \"%1\" is locked by another program (waited 5 seconds)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -33,7 +36,9 @@ TEST(LockedDatabase, AShortLockIsWaitedOutALongOneIsReportedAndNothingIsLost)
         QTemporaryDir dir;
         const QString path = dir.filePath("Vedivad.mdb");
         data::CreateDatabase(path);
-        ASSERT_EQ(scalarOf(path, "INSERT INTO tblVedivad (Body) VALUES ('stored before') RETURNING UniqueID").toLongLong(), 1);
+        ASSERT_EQ(
+            scalarOf(path, "INSERT INTO tblVedivad (Body) VALUES ('stored before') RETURNING UniqueID").toLongLong(),
+            1);
         data::DataControl control;
         control.setConnectionString(robustness::connectionStringFor(dir.path()));
         // The note window's save: select the row, write it, Update.
@@ -43,7 +48,7 @@ TEST(LockedDatabase, AShortLockIsWaitedOutALongOneIsReportedAndNothingIsLost)
             control.recordset().setField("Body", "saved while locked");
             control.recordset().Update();
         };
-        if (!c.exclusive) {   // the program is running when the other one comes
+        if (!c.exclusive) { // the program is running when the other one comes
             control.setRecordSource("SELECT * FROM [tblCat]");
             control.Refresh();
         }
@@ -54,13 +59,15 @@ TEST(LockedDatabase, AShortLockIsWaitedOutALongOneIsReportedAndNothingIsLost)
         EXPECT_EQ(other.nextLine(), "released");
         EXPECT_EQ(other.finish(), 0);
 
-        EXPECT_EQ(scalarOf(path, "SELECT count(*) FROM tblCat WHERE Name = 'written by the other program'").toLongLong(), 1) << "the other program's write is kept";
+        EXPECT_EQ(
+            scalarOf(path, "SELECT count(*) FROM tblCat WHERE Name = 'written by the other program'").toLongLong(), 1)
+            << "the other program's write is kept";
         if (c.says.isEmpty()) {
             EXPECT_EQ(error, "");
         } else {
             EXPECT_TRUE(error.startsWith(c.says.arg(path))) << error.toStdString();
             EXPECT_EQ(scalarOf(path, "SELECT Body FROM tblVedivad").toString().toStdString(), "stored before");
-            save();   // the program started again once the other let go
+            save(); // the program started again once the other let go
         }
         EXPECT_EQ(scalarOf(path, "SELECT Body FROM tblVedivad").toString().toStdString(), "saved while locked");
         EXPECT_EQ(scalarOf(path, "PRAGMA integrity_check").toString().toStdString(), "ok");

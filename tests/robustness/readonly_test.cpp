@@ -22,11 +22,12 @@ TEST(ReadOnlyDatabase, IsRefusedWithTheFileAndTheCauseNamedAndLeftAsItWas)
     const struct {
         const char* what;
         mode_t file, folder;
-        QString says;   // %1 the file, %2 its folder; empty when the program starts
+        QString says; // %1 the file, %2 its folder; empty when the program starts
     } cases[] = {
         {"file and folder writable", 0666, 0777, ""},
         {"read-only file", 0444, 0777, "The database file \"%1\" cannot be written (Permission denied)"},
-        {"read-only folder", 0666, 0555, "The folder \"%2\" that holds the database file \"%1\" cannot be written (Permission denied)"},
+        {"read-only folder", 0666, 0555,
+         "The folder \"%2\" that holds the database file \"%1\" cannot be written (Permission denied)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -49,10 +50,12 @@ TEST(ReadOnlyDatabase, IsRefusedWithTheFileAndTheCauseNamedAndLeftAsItWas)
             EXPECT_EQ(exitCode, 0);
             continue;
         }
-        EXPECT_TRUE(said.startsWith(QString(c.says).replace("%1", path).replace("%2", dir.path()))) << said.toStdString();
+        EXPECT_TRUE(said.startsWith(QString(c.says).replace("%1", path).replace("%2", dir.path())))
+            << said.toStdString();
         EXPECT_EQ(exitCode, 1);
         EXPECT_EQ(contentOf(path), before);
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Vedivad.mdb"}) << "no journal left beside it";
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Vedivad.mdb"})
+            << "no journal left beside it";
     }
 }
 

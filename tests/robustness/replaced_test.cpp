@@ -25,8 +25,8 @@ QStringList categoriesOf(const QString& path)
     sqlite3* db = nullptr;
     sqlite3_stmt* statement = nullptr;
     QStringList names;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(db, "SELECT Name FROM tblCat ORDER BY UniqueID", -1, &statement, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, "SELECT Name FROM tblCat ORDER BY UniqueID", -1, &statement, nullptr) == SQLITE_OK) {
         while (sqlite3_step(statement) == SQLITE_ROW)
             names.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))));
     }
@@ -44,7 +44,10 @@ void makeDatabaseWithLog(const QString& path, const QStringList& categories)
     ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     for (const QString& name : categories)
-        ASSERT_EQ(sqlite3_exec(db, QStringLiteral("INSERT INTO tblCat (Name) VALUES ('%1')").arg(name).toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               QStringLiteral("INSERT INTO tblCat (Name) VALUES ('%1')").arg(name).toUtf8().constData(),
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
     sqlite3_close(db);
     ASSERT_GT(QFileInfo(path + "-wal").size(), 0);
     QFile::remove(path + "-shm");
@@ -75,8 +78,8 @@ TEST(ReplacedDatabase, NothingMoreIsWrittenAndTheOldLogNeverReachesTheNewFile)
 {
     const struct {
         const char* what;
-        bool withLog;       // the new file comes with its own write-ahead log, moved over the old one's
-        bool openAnother;   // a connection is opened after the replace
+        bool withLog; // the new file comes with its own write-ahead log, moved over the old one's
+        bool openAnother; // a connection is opened after the replace
     } cases[] = {
         {"the file alone is replaced, and a window opened then", false, true},
         {"the file and its write-ahead log are replaced", true, false},
@@ -89,7 +92,7 @@ TEST(ReplacedDatabase, NothingMoreIsWrittenAndTheOldLogNeverReachesTheNewFile)
         data::CreateDatabase(path);
         ASSERT_NO_FATAL_FAILURE(makeDatabaseWithLog(other, {"other 1", "other 2"}));
         if (!c.withLog)
-            scalarOf(other, "SELECT count(*) FROM tblCat");   // its last connection copies the log into it
+            scalarOf(other, "SELECT count(*) FROM tblCat"); // its last connection copies the log into it
 
         // The program runs with two connections (a note window and the menu) and has saved
         // into the write-ahead log.
@@ -101,11 +104,14 @@ TEST(ReplacedDatabase, NothingMoreIsWrittenAndTheOldLogNeverReachesTheNewFile)
         second.Refresh();
         ASSERT_GT(QFileInfo(path + "-wal").size(), 0);
         // A second name keeps the old file to look at afterwards.
-        ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath("old.mdb")).constData()), 0);
+        ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath("old.mdb")).constData()),
+                  0);
 
         ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
         if (c.withLog) {
-            ASSERT_EQ(std::rename(QFile::encodeName(other + "-wal").constData(), QFile::encodeName(path + "-wal").constData()), 0);
+            ASSERT_EQ(std::rename(QFile::encodeName(other + "-wal").constData(),
+                                  QFile::encodeName(path + "-wal").constData()),
+                      0);
         }
 
         const QString says = "The database file \"" + path + "\" was replaced or moved while Vedivad was running";
@@ -128,7 +134,8 @@ TEST(ReplacedDatabase, NothingMoreIsWrittenAndTheOldLogNeverReachesTheNewFile)
         third.Close();
         EXPECT_EQ(scalarOf(path, "PRAGMA integrity_check").toString().toStdString(), "ok");
         EXPECT_EQ(categoriesOf(path), (QStringList{"other 1", "other 2"}));
-        EXPECT_EQ(categoriesOf(dir.filePath("old.mdb")), QStringList{"saved before"}) << "the old file alone holds its saves";
+        EXPECT_EQ(categoriesOf(dir.filePath("old.mdb")), QStringList{"saved before"})
+            << "the old file alone holds its saves";
     }
 }
 

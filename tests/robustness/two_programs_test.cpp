@@ -20,8 +20,9 @@ TEST(TwoPrograms, OnOneDatabaseBothKeepWorkingAndKeepTheirOwnRows)
 
     for (const QString name : {"first", "second"}) {
         SCOPED_TRACE(name.toStdString());
-        const QVector<QVector<QVariant>> rows = db.rows(
-            "SELECT Title, Body FROM tblVedivad WHERE CatID = (SELECT UniqueID FROM tblCat WHERE Name = '" + name + "') ORDER BY UniqueID");
+        const QVector<QVector<QVariant>> rows
+            = db.rows("SELECT Title, Body FROM tblVedivad WHERE CatID = (SELECT UniqueID FROM tblCat WHERE Name = '"
+                      + name + "') ORDER BY UniqueID");
         ASSERT_EQ(rows.size(), Count);
         // Note i was saved again by the adds 2i and 2i + 1, when there were that many.
         for (int i = 0; i < Count; ++i) {

@@ -1,6 +1,6 @@
 #include "app/frmVedivad.h"
-#include "platform/forms/ErrorBoundary.h"
 #include "notes/frmJotlet.h"
+#include "platform/forms/ErrorBoundary.h"
 #include "search/frmSearch.h"
 #include "tests/support/PrintQString.h"
 #include "tests/support/ProgramTest.h"
@@ -41,10 +41,7 @@ protected:
         });
     }
 
-    void openCategory(int32_t position)
-    {
-        frmVedivad::instance().mnuLevel2.Click(position + 2);
-    }
+    void openCategory(int32_t position) { frmVedivad::instance().mnuLevel2.Click(position + 2); }
 
     // Captions of the open note windows, in table order.
     static QStringList openTitles()
@@ -213,11 +210,13 @@ TEST_F(SearchAllTest, SessionEndCutsALongSearchShortAndSavesEveryNote)
     const qint64 work = db.addCategory("Work");
     const qint64 typedId = db.addNote(NoteRow{home, "typed", "old"});
     const qint64 first = db.addNote(NoteRow{work, "note", "nothing that any word of the search matches"});
-    db.exec(QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
-                    "INSERT INTO tblVedivad (CatID, DateID, Title, Body, WindowTop, WindowLeft, WindowHeight, WindowWidth) "
-                    "SELECT CatID, DateID, Title || i, Body, WindowTop, WindowLeft, WindowHeight, WindowWidth "
-                    "FROM tblVedivad, n WHERE UniqueID = %1").arg(first));
-    db.addNote(NoteRow{work, "match", "the last word999"});   // found only by a search that ends
+    db.exec(
+        QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                "INSERT INTO tblVedivad (CatID, DateID, Title, Body, WindowTop, WindowLeft, WindowHeight, WindowWidth) "
+                "SELECT CatID, DateID, Title || i, Body, WindowTop, WindowLeft, WindowHeight, WindowWidth "
+                "FROM tblVedivad, n WHERE UniqueID = %1")
+            .arg(first));
+    db.addNote(NoteRow{work, "match", "the last word999"}); // found only by a search that ends
     startProgram();
     openCategory(0);
     ASSERT_EQ(openTitles(), QStringList({"typed"}));
@@ -228,7 +227,7 @@ TEST_F(SearchAllTest, SessionEndCutsALongSearchShortAndSavesEveryNote)
 
     QElapsedTimer elapsed;
     elapsed.start();
-    forms::guard([&] {   // as the menu's click comes from Qt
+    forms::guard([&] { // as the menu's click comes from Qt
         searchFromMenu([&](frmSearch& dlg) {
             dlg.txtBody.setText(words.join(' '));
             // The signal comes as OK is pressed: the dialog's loop ends before it reads the
@@ -244,7 +243,8 @@ TEST_F(SearchAllTest, SessionEndCutsALongSearchShortAndSavesEveryNote)
         EXPECT_NE(window->Caption(), "match") << "the search was cut short";
     EXPECT_TRUE(forms::testing::shownMessages().empty()) << "no box at the session's end";
     EXPECT_TRUE(forms::testing::guardedErrors().empty());
-    EXPECT_EQ(db.scalar(QString("SELECT Body FROM tblVedivad WHERE UniqueID = %1").arg(typedId)).toString(), "old and new");
+    EXPECT_EQ(db.scalar(QString("SELECT Body FROM tblVedivad WHERE UniqueID = %1").arg(typedId)).toString(),
+              "old and new");
 }
 
 } // namespace

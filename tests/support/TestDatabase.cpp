@@ -13,12 +13,15 @@ namespace {
 QVariant columnValue(sqlite3_stmt* st, int i)
 {
     switch (sqlite3_column_type(st, i)) {
-    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(st, i)));
-    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, i));
-    case SQLITE_NULL: return QVariant();
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_NULL:
+        return QVariant();
     default:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                                          sqlite3_column_bytes(st, i)));
+        return QVariant(
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i)));
     }
 }
 } // namespace
@@ -38,8 +41,14 @@ TestDatabase::~TestDatabase()
     sqlite3_close_v2(m_db);
 }
 
-QString TestDatabase::dir() const { return m_dir.path(); }
-QString TestDatabase::path() const { return m_dir.filePath("Vedivad.mdb"); }
+QString TestDatabase::dir() const
+{
+    return m_dir.path();
+}
+QString TestDatabase::path() const
+{
+    return m_dir.filePath("Vedivad.mdb");
+}
 
 QString TestDatabase::connectionString() const
 {
@@ -62,10 +71,11 @@ qint64 TestDatabase::addCategory(const QString& name)
 qint64 TestDatabase::addNote(const NoteRow& n)
 {
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(m_db,
-                       "INSERT INTO tblVedivad(CatID, DateID, Title, Body, WindowTop, WindowLeft, WindowHeight, WindowWidth)"
-                       " VALUES(?,?,?,?,?,?,?,?)",
-                       -1, &st, nullptr);
+    sqlite3_prepare_v2(
+        m_db,
+        "INSERT INTO tblVedivad(CatID, DateID, Title, Body, WindowTop, WindowLeft, WindowHeight, WindowWidth)"
+        " VALUES(?,?,?,?,?,?,?,?)",
+        -1, &st, nullptr);
     const QByteArray date = n.dateId.toString("yyyy-MM-dd HH:mm:ss").toUtf8();
     const QByteArray title = n.title.toUtf8();
     const QByteArray body = n.body.toUtf8();

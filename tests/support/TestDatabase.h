@@ -26,7 +26,7 @@ public:
     ~TestDatabase();
 
     QString dir() const;
-    QString path() const;   // <dir>/Vedivad.mdb
+    QString path() const; // <dir>/Vedivad.mdb
     // The connection string the program builds for this directory.
     QString connectionString() const;
 

@@ -18,7 +18,8 @@ inline void chooseOffscreenPlatform()
 }
 
 // After the QApplication: no modal box, popup or modal form ever blocks, links are recorded
-// instead of opened, and the tray icon needs no notification area. As forms::Run sets it up, closing the last window ends nothing.
+// instead of opened, and the tray icon needs no notification area. As forms::Run sets it up, closing the last window
+// ends nothing.
 inline void enableTestHooks()
 {
     QGuiApplication::setQuitOnLastWindowClosed(false);
