@@ -1,3 +1,6 @@
+// A form's life (load, show, the modal loop, hide, unload) and its properties: over 500 lines,
+// kept in one file because all of it works on Form::Private's state under the same rules of
+// re-entrance, which are easier to keep in one view.
 #include "platform/forms/Form.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/ErrorBoundary.h"

@@ -3,6 +3,7 @@
 #include "platform/forms/ErrorBoundary.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/MsgBox.h"
+#include "platform/shell/Log.h"
 #include "platform/shell/ShellPrivate.h"
 
 #include <QCoreApplication>
@@ -97,10 +98,15 @@ int openLockFile(const QString& lockPath)
     const QByteArray path = QFile::encodeName(lockPath);
     // Not inherited: a child such as xdg-open would keep the lock after we end.
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    const int openError = errno;
     struct stat status = {};
     if (fd < 0) {
-        if (::lstat(path.constData(), &status) != 0)
+        if (::lstat(path.constData(), &status) != 0) {
+            qCWarning(lcShell,
+                      "No lock file can be made at \"%s\" (%s): a second Vedivad over these notes is not kept out",
+                      path.constData(), std::strerror(openError));
             return -1;
+        }
         refuseToStart(lockPath, reason(status));
     }
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) {
@@ -148,6 +154,8 @@ void serve(int listening)
     ::close(fd);
     if (const std::optional<Request> request = decodeRequest(line))
         carryOut(*request);
+    else
+        qCWarning(lcShell, "A request to this Vedivad was not heard (another user's, or not one line of a request)");
 }
 
 void listenForRequests(const QString& lockPath)
@@ -165,6 +173,8 @@ void listenForRequests(const QString& lockPath)
     const sockaddr_un address = addressOf(path);
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
         || ::chmod(path.constData(), 0600) != 0 || ::listen(fd, 16) != 0) {
+        qCWarning(lcShell, "Later starts cannot reach this Vedivad: its socket \"%s\" could not be made (%s)",
+                  path.constData(), std::strerror(errno));
         ::close(fd);
         return;
     }
@@ -234,8 +244,12 @@ Instance ClaimInstance(const QString& lockPath, const Request& request)
     }
     const int error = errno;
     ::close(fd);
-    if (error != EWOULDBLOCK)
+    if (error != EWOULDBLOCK) {
+        qCWarning(lcShell,
+                  "The lock file \"%s\" cannot be locked (%s): a second Vedivad over these notes is not kept out",
+                  qPrintable(lockPath), std::strerror(error));
         return Instance::First;
+    }
     if (hand(lockPath, request))
         return Instance::Handed;
     forms::MsgBox(QStringLiteral("Vedivad is already running over these notes, but it does not answer.\n\n"

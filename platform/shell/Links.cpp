@@ -1,4 +1,5 @@
 #include "platform/shell/Links.h"
+#include "platform/shell/Log.h"
 #include "platform/shell/Testing.h"
 
 #include <QProcess>
@@ -22,9 +23,10 @@ int32_t ShellExecuteA(int32_t hWnd, const QString& operation, const QString& fil
         return kFileNotFound;
     const bool driveRoot = directory.compare(QLatin1String("C:\\"), Qt::CaseInsensitive) == 0;
     // The target is one argument of xdg-open: no shell ever sees it.
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {file}, driveRoot ? QStringLiteral("/") : directory)
-        ? kStarted
-        : kFileNotFound;
+    if (QProcess::startDetached(QStringLiteral("xdg-open"), {file}, driveRoot ? QStringLiteral("/") : directory))
+        return kStarted;
+    qCWarning(lcShell).noquote() << "xdg-open could not be started for" << file;
+    return kFileNotFound;
 }
 
 int32_t GetDesktopWindow()

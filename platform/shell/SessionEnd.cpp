@@ -1,5 +1,6 @@
 #include "platform/shell/SessionEnd.h"
 #include "platform/forms/ErrorBoundary.h"
+#include "platform/shell/Log.h"
 #include "platform/shell/ShellPrivate.h"
 
 #include <QGuiApplication>
@@ -97,6 +98,7 @@ void endSession()
     }
     busyWatch().endBegun.notify_all();
     s.sessionEnded = true;
+    qCInfo(lcShell, "The session ends: every note is saved, or kept, before Vedivad ends");
     forms::guard(s.sessionEnd);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/forms/Menu.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/forms/X11.h"
+#include "platform/shell/Log.h"
 #include "platform/shell/MenuPlace.h"
 #include "platform/shell/ShellPrivate.h"
 #include "platform/shell/TrayEvents.h"
@@ -124,6 +125,7 @@ bool waitForSystemTray()
 // (see InNotificationArea), and its icon appears in a notification area that starts later.
 void tellOfNoNotificationArea()
 {
+    qCWarning(lcShell, "No notification area on this desktop: the menu comes up in a window of its own");
     const bool gnome
         = qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("GNOME"), Qt::CaseInsensitive);
     const QString tray = gnome

@@ -2,6 +2,7 @@
 #include "platform/shell/CommandLine.h"
 #include "platform/shell/Instance.h"
 #include "platform/shell/Testing.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestPlatform.h"
 
 #include <QApplication>
@@ -355,9 +356,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "belongs to another user"}),
     [](const ::testing::TestParamInfo<UnsafeLock>& info) { return std::string(info.param.name); });
 
+// Unguarded, and said so in the log.
 TEST_F(InstanceTest, ALockFileThatCannotBeMadeLeavesTheProgramUnguarded)
 {
+    testsupport::LogCapture log;
     EXPECT_EQ(ClaimInstance(dir.filePath(QStringLiteral("missing/Vedivad.mdb.lock"))), Instance::First);
+    EXPECT_EQ(log.matching(QStringLiteral("vedivad.shell"), QStringLiteral("is not kept out")).size(), 1)
+        << log.lines().join(u'\n').toStdString();
 }
 
 } // namespace
