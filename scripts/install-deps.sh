@@ -24,7 +24,7 @@ command -v npm >/dev/null || jet+=(nodejs npm)
 # And Wayland compositors started headless, the program on their XWayland: sway with its bar,
 # mutter alone, GNOME Shell with and without its AppIndicator extension, KWin (breeze: its title bars).
 e2e=(tesseract-ocr icewm xfwm4 xfconf xfce4-panel dbus-daemon python3-gi xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
-     sway xwayland mutter gnome-shell gnome-shell-extension-appindicator kwin-wayland breeze)
+     sway xwayland mutter gnome-shell gnome-shell-extension-appindicator kwin-wayland breeze qt6-wayland)
 
 case "${1:-}" in
   run) packages=("${run[@]}") ;;

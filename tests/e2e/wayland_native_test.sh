@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The user forces Qt's native Wayland platform (QT_QPA_PLATFORM=wayland), under mutter headless
+# with the tests' own StatusNotifierItem tray: the program cannot know where its windows are,
+# so Hide all and Exit leave every stored place and size as it was. Keys reach its native
+# windows through mutter's RemoteDesktop (tests/e2e/gnome_input.py).
+source "$(dirname "$0")/lib.sh" "$1" "$2" wayland_native
+
+command -v mutter >/dev/null || { log "SKIP: mutter is not installed"; exit 77; }
+compgen -G "/usr/lib/*/qt6/plugins/platforms/libqwayland-*.so" >/dev/null \
+    || { log "SKIP: Qt's Wayland platform (qt6-wayland) is not installed"; exit 77; }
+
+host=$(dirname "$0")/sni_host.py
+install_program
+work=$(add_category Work)
+add_note "$work" "First note" "one" 1500 1500 2400 3000 >/dev/null
+add_note "$work" "Second note" "two" 4500 6000 2000 2600 >/dev/null
+places() { sql "SELECT WindowTop, WindowLeft, WindowHeight, WindowWidth FROM tblVedivad ORDER BY UniqueID"; }
+export XDG_RUNTIME_DIR=$E2E_WORK/runtime HOME=$E2E_WORK/home
+mkdir -m 700 "$XDG_RUNTIME_DIR" "$HOME"
+unset DISPLAY WAYLAND_DISPLAY XAUTHORITY
+
+start_session_bus
+"$host" serve >"$E2E_WORK/host.log" 2>&1 &
+E2E_PIDS+=($!)
+wait_for "the tray's watcher and host" grep -qx ready "$E2E_WORK/host.log"
+mutter --wayland --headless --virtual-monitor 1280x800 >"$E2E_WORK/mutter.log" 2>&1 &
+E2E_PIDS+=($!)
+E2E_WAIT=20 wait_for "mutter" test -S "$XDG_RUNTIME_DIR/wayland-0"
+export WAYLAND_DISPLAY=wayland-0
+
+mkfifo "$E2E_WORK/input"
+/usr/bin/python3 "$(dirname "$0")/gnome_input.py" <"$E2E_WORK/input" >"$E2E_WORK/input.log" 2>&1 &
+E2E_PIDS+=($!)
+exec 9>"$E2E_WORK/input"
+wait_for "mutter's RemoteDesktop session" grep -qx ready "$E2E_WORK/input.log"
+# key KEYSYM: one key through mutter's RemoteDesktop, waited for.
+key() {
+    local answers
+    answers=$(grep -c '^ok$' "$E2E_WORK/input.log" || true)
+    echo "key $1" >&9
+    wait_for "the key $1" eval "(( \$(grep -c '^ok\$' '$E2E_WORK/input.log') > answers ))"
+}
+
+stored=$(places)
+# As the user sets it: for every start, the commands' too.
+export QT_QPA_PLATFORM=wayland
+start_program
+# The about box has the focus: from its text to its OK (Tab), pressed (space).
+for attempt in $(seq 20); do
+    sleep 0.5
+    key 0xff09
+    key 0x20
+    "$host" items | grep -q . && break
+done
+wait_for "the icon to register with the tray" sh -c "'$host' items | grep -q ."
+log "under QT_QPA_PLATFORM=wayland the about box was answered and the icon registered"
+
+"$E2E_APP/Vedivad" --category Work || fail "--category ended with status $?"
+sleep 1
+"$E2E_APP/Vedivad" --hide-all || fail "--hide-all ended with status $?"
+"$E2E_APP/Vedivad" --category Work || fail "--category ended with status $?"
+sleep 1
+key 0x78   # an x into the note that has the focus: the windows are really there
+"$E2E_APP/Vedivad" --exit || fail "--exit ended with status $?"
+program_ended || fail "--exit left the program running"
+(( STATUS == 0 )) || fail "--exit ended the program with status $STATUS"
+[[ $(places) == "$stored" ]] || fail "places stored from positions the program cannot know: $(places | tr '\n' ' '), not $(echo "$stored" | tr '\n' ' ')"
+[[ $(sql "SELECT count(*) FROM tblVedivad WHERE Body LIKE '%x%'") == 1 ]] \
+    || fail "no note took the key typed into it: $(sql 'SELECT Body FROM tblVedivad' | tr '\n' ' ')"
+log "Hide all and Exit left every stored place and size as it was; the note typed into was saved"
+pass
