@@ -40,18 +40,7 @@ XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* | head -n 1)
 export DISPLAY XAUTHORITY
 log "GNOME Shell $(gnome-shell --version | awk '{print $3}') runs headless, XWayland at $DISPLAY"
 
-mkfifo "$E2E_WORK/input"
-/usr/bin/python3 "$(dirname "$0")/gnome_input.py" <"$E2E_WORK/input" >"$E2E_WORK/input.log" 2>&1 &
-E2E_PIDS+=($!)
-exec 9>"$E2E_WORK/input"
-wait_for "mutter's RemoteDesktop session" grep -qx ready "$E2E_WORK/input.log"
-# input COMMAND: one command to gnome_input.py, waited for.
-input() {
-    local answers
-    answers=$(grep -c '^ok$' "$E2E_WORK/input.log" || true)
-    echo "$*" >&9
-    wait_for "the input $*" eval "(( \$(grep -c '^ok\$' '$E2E_WORK/input.log') > answers ))"
-}
+start_remote_input
 # A failure's screenshot is the screen as the shell shows it: XWayland's root window holds
 # none of it.
 eval "lib_$(declare -f fail)"
@@ -63,16 +52,16 @@ fail() {
 }
 # The shell starts in the overview: Escape leaves it.
 sleep 1
-input key 0xff1b
+remote_input key 0xff1b
 sleep 1
 
 # click_in WINDOW X Y: the pointer to inner-area pixel X,Y of the window, and a click.
 click_in() {
     local x y
     read -r x y _ _ <<<"$(inner_geometry "$1")"
-    input pointer $(( x + $2 )) $(( y + $3 )) 800
+    remote_input pointer $(( x + $2 )) $(( y + $3 )) 800
     sleep 0.3
-    input click
+    remote_input click
 }
 # window_text WINDOW: what the window shows, read by OCR from its own pixels.
 window_text() {
@@ -82,7 +71,7 @@ window_text() {
 }
 gone() { ! xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -q .; }
 
-input shot "$E2E_WORK/before-program.png"
+remote_input shot "$E2E_WORK/before-program.png"
 # with_extension: the icon in the extension's notification area, and its menu, exported with
 # it, drawn by the shell at a right click.
 with_extension() {
@@ -93,17 +82,17 @@ with_extension() {
     window_named '^Vedivad$' && fail "a box came though the extension gives a notification area"
     # The icon: what the right of the top bar shows now and did not before the program started
     # (the clock in the middle may have changed).
-    input shot "$E2E_WORK/with-icon.png"
+    remote_input shot "$E2E_WORK/with-icon.png"
     area=$(compare -metric AE "$E2E_WORK/before-program.png" "$E2E_WORK/with-icon.png" -compose src "$E2E_WORK/changed.png" 2>/dev/null; \
            convert "$E2E_WORK/changed.png" -crop 480x32+800+0 +repage -fill black -fuzz 10% -opaque white -trim -format '%w %h %X %Y' info: 2>/dev/null || true)
     log "the top bar changed at: $area"
     read -r w h x y <<<"$area"
     (( w > 4 && w <= 64 && h > 4 )) || fail "no icon drawn in the top bar (changed: $area)"
-    input pointer $(( 800 + ${x#+} + w / 2 )) $(( ${y#+} + h / 2 )) 800
+    remote_input pointer $(( 800 + ${x#+} + w / 2 )) $(( ${y#+} + h / 2 )) 800
     sleep 0.3
-    input click right
+    remote_input click right
     sleep 1
-    input shot "$E2E_WORK/menu.png"
+    remote_input shot "$E2E_WORK/menu.png"
     # Below the right of the top bar, light text on the shell's dark menu.
     convert "$E2E_WORK/menu.png" -crop 480x300+800+32 +repage -colorspace gray -negate -resize 200% -threshold 50% "$E2E_WORK/menu-ocr.png"
     text=$(OMP_THREAD_LIMIT=1 tesseract "$E2E_WORK/menu-ocr.png" - 2>/dev/null | tr '\n' ' ')
@@ -122,7 +111,7 @@ click_in "$box" $(( (2700 + 1245 / 2) / TWIPS )) $(( (5700 + 345 / 2) / TWIPS ))
 # Seen with GNOME Shell 43: the first click on the about box, the first window, only made it
 # active; a second one pressed its OK.
 sleep 1
-xwininfo -id "$box" | grep -q IsViewable && input click
+xwininfo -id "$box" | grep -q IsViewable && remote_input click
 wait_for "the about box to close, clicked" eval "! xwininfo -id $box | grep -q IsViewable"
 
 if [[ ${E2E_WM:-} == appindicator ]]; then

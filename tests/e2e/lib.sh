@@ -493,4 +493,21 @@ release_write_lock() {
     rm -f "$E2E_WORK/locker"
 }
 
+# start_remote_input: the pointer and the keys of a RemoteDesktop session of mutter's (and a
+# GNOME Shell's screenshots), through tests/e2e/gnome_input.py; remote_input COMMAND sends it
+# one command and waits for its answer. For native Wayland windows, which xdotool cannot reach.
+start_remote_input() {
+    mkfifo "$E2E_WORK/input"
+    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/gnome_input.py" <"$E2E_WORK/input" >"$E2E_WORK/input.log" 2>&1 &
+    E2E_PIDS+=($!)
+    exec 9>"$E2E_WORK/input"
+    wait_for "mutter's RemoteDesktop session" grep -qx ready "$E2E_WORK/input.log"
+}
+remote_input() {
+    local answers
+    answers=$(grep -c '^ok$' "$E2E_WORK/input.log" || true)
+    echo "$*" >&9
+    wait_for "the input $*" eval "(( \$(grep -c '^ok\$' '$E2E_WORK/input.log') > answers ))"
+}
+
 pass() { log "PASS"; exit 0; }

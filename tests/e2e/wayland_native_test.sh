@@ -28,18 +28,7 @@ E2E_PIDS+=($!)
 E2E_WAIT=20 wait_for "mutter" test -S "$XDG_RUNTIME_DIR/wayland-0"
 export WAYLAND_DISPLAY=wayland-0
 
-mkfifo "$E2E_WORK/input"
-/usr/bin/python3 "$(dirname "$0")/gnome_input.py" <"$E2E_WORK/input" >"$E2E_WORK/input.log" 2>&1 &
-E2E_PIDS+=($!)
-exec 9>"$E2E_WORK/input"
-wait_for "mutter's RemoteDesktop session" grep -qx ready "$E2E_WORK/input.log"
-# key KEYSYM: one key through mutter's RemoteDesktop, waited for.
-key() {
-    local answers
-    answers=$(grep -c '^ok$' "$E2E_WORK/input.log" || true)
-    echo "key $1" >&9
-    wait_for "the key $1" eval "(( \$(grep -c '^ok\$' '$E2E_WORK/input.log') > answers ))"
-}
+start_remote_input
 
 stored=$(places)
 # As the user sets it: for every start, the commands' too.
@@ -48,8 +37,8 @@ start_program
 # The about box has the focus: from its text to its OK (Tab), pressed (space).
 for attempt in $(seq 20); do
     sleep 0.5
-    key 0xff09
-    key 0x20
+    remote_input key 0xff09
+    remote_input key 0x20
     "$host" items | grep -q . && break
 done
 wait_for "the icon to register with the tray" sh -c "'$host' items | grep -q ."
@@ -60,7 +49,7 @@ sleep 1
 "$E2E_APP/Vedivad" --hide-all || fail "--hide-all ended with status $?"
 "$E2E_APP/Vedivad" --category Work || fail "--category ended with status $?"
 sleep 1
-key 0x78   # an x into the note that has the focus: the windows are really there
+remote_input key 0x78   # an x into the note that has the focus: the windows are really there
 "$E2E_APP/Vedivad" --exit || fail "--exit ended with status $?"
 program_ended || fail "--exit left the program running"
 (( STATUS == 0 )) || fail "--exit ended the program with status $STATUS"
