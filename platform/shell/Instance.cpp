@@ -24,6 +24,8 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace shell {
 namespace {
@@ -117,14 +119,35 @@ int openLockFile(const QString& lockPath)
     return fd;
 }
 
+// Requests heard while the program starts (its about box, its wait for a notification area),
+// before it can act on them: a shortcut pressed right after logging in is not lost.
+std::vector<Request>& keptRequests()
+{
+    static std::vector<Request> requests;
+    return requests;
+}
+
 void carryOut(const Request& request)
 {
+    if (detail::sessionEnding())
+        return;
     const std::function<void(const Request&)> handler = requestHandler(); // it may replace itself
+    if (!handler) {
+        keptRequests().push_back(request);
+        forms::BringModalForward();
+        return;
+    }
     // A menu or a dialog over a modal window would let the user start a second action inside
     // the first: that window comes forward instead.
-    if (!handler || detail::sessionEnding() || forms::BringModalForward())
+    if (forms::BringModalForward())
         return;
     forms::guard([&] { handler(request); });
+}
+
+void carryOutKeptRequests()
+{
+    for (const Request& request : std::exchange(keptRequests(), {}))
+        carryOut(request);
 }
 
 // One request from a later start: a line, read within a moment. Only a process of this user
@@ -261,12 +284,15 @@ Instance ClaimInstance(const QString& lockPath, const Request& request)
 void onInstanceRequest(std::function<void(const Request&)> handler)
 {
     requestHandler() = std::move(handler);
+    if (requestHandler() && !keptRequests().empty())
+        QMetaObject::invokeMethod(qApp, carryOutKeptRequests, Qt::QueuedConnection);
 }
 
 namespace detail {
 void resetInstanceRequests()
 {
     requestHandler() = nullptr;
+    keptRequests().clear();
 }
 } // namespace detail
 

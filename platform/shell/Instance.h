@@ -26,6 +26,8 @@ Instance ClaimInstance(const QString& lockPath, const Request& request = {});
 
 // The handler runs on the user-interface thread for each request a later start hands over.
 // While a modal window is open, that window is raised instead; once the session ends, none runs.
+// Requests heard before a handler is set are kept, and carried out from the event loop once
+// one is.
 void onInstanceRequest(std::function<void(const Request&)> handler);
 
 // Where the requests for the holder of lockPath pass: a socket in the user's runtime folder

@@ -244,6 +244,23 @@ TEST_F(InstanceTest, ARequestRaisesAnOpenModalWindowInstead)
     EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 1; }, 2000)) << requests;
 }
 
+// A shortcut pressed while the program starts (its about box open, its wait for a notification
+// area) is carried out once the program can.
+TEST_F(InstanceTest, RequestsHeardBeforeAHandlerIsSetAreCarriedOutOnceOneIs)
+{
+    ASSERT_EQ(ClaimInstance(lock), Instance::First);
+    EXPECT_EQ(claimFromAnotherProcess(lock, {"--new", ""}), kHanded);
+    EXPECT_EQ(claimFromAnotherProcess(lock, {"--category", "Work"}), kHanded);
+    QTest::qWait(300); // both heard, with nobody to act on them
+    std::vector<Request> requests;
+    onInstanceRequest([&](const Request& request) { requests.push_back(request); });
+    EXPECT_TRUE(requests.empty()) << "carried out from the event loop, after the program's own start";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return requests.size() == 2; }, 2000));
+    EXPECT_EQ(requests, (std::vector<Request>{{"--new", ""}, {"--category", "Work"}}));
+    QTest::qWait(100);
+    EXPECT_EQ(requests.size(), 2u) << "each is carried out once";
+}
+
 TEST_F(InstanceTest, ResetForgetsTheRequestHandler)
 {
     int requests = 0;
