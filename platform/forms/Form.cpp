@@ -290,13 +290,15 @@ void Form::setHeight(float twips)
 float Form::ScaleWidth()
 {
     d->ensureLoaded();
-    return d->geometry.innerWidth(TwipsPerPixel::ofScreen());
+    const TwipsPerPixel scale = TwipsPerPixel::ofScreen();
+    return d->windowManagersSize ? d->windowManagersSize->width() * scale.x : d->geometry.innerWidth(scale);
 }
 
 float Form::ScaleHeight()
 {
     d->ensureLoaded();
-    return d->geometry.innerHeight(TwipsPerPixel::ofScreen());
+    const TwipsPerPixel scale = TwipsPerPixel::ofScreen();
+    return d->windowManagersSize ? d->windowManagersSize->height() * scale.y : d->geometry.innerHeight(scale);
 }
 
 QString Form::Tag()

@@ -65,8 +65,10 @@ public:
     void setWidth(float twips);
     float Height();
     void setHeight(float twips);
-    float ScaleWidth(); // inner width
-    float ScaleHeight(); // inner height
+    // The inner size: the stored one, or the one the window manager shows the window with
+    // where it keeps a size of its own (a tiling one), which is never stored.
+    float ScaleWidth();
+    float ScaleHeight();
     QString Tag();
     void setTag(const QString& tag);
     QString Caption(); // also a design-time setting: does not load

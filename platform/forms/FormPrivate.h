@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QString>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 class QEventLoop;
@@ -79,6 +80,9 @@ struct Form::Private {
     // Whether the window manager showed the window with the stored size, and at the stored
     // place, once it had settled after the show (see judge() and kSettledMs).
     bool sizeHonoured = false, positionHonoured = false;
+    // The inner size the window manager gave the window instead of the stored one (a tiling
+    // one): the controls are laid out for it (ScaleWidth, ScaleHeight), the stored size kept.
+    std::optional<QSize> windowManagersSize;
     bool settled = false, settleQueued = false;
     bool settleCheckQueued = false;
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <utility>
 
 // The native window of a form: its widget, its flags and showing, the frame the window
 // manager puts around it, and what the window system reports of its place and size.
@@ -312,6 +313,8 @@ void Form::Private::nativeGeometryReported()
     switch (judge(size, targetSize(), placing, sizeHonoured, pendingSizes, now)) {
     case Report::AsStored:
         sizeHonoured = sizeHonoured || settled;
+        if (std::exchange(windowManagersSize, std::nullopt))
+            raiseResizeFromSystem();
         break;
     case Report::Placement:
         applyGeometry();
@@ -320,10 +323,15 @@ void Form::Private::nativeGeometryReported()
         queueSettleCheck();
         break;
     case Report::User:
+        windowManagersSize.reset();
         geometry.takeSize(size, TwipsPerPixel::ofScreen());
         raiseResizeFromSystem();
         break;
     case Report::WindowManagers:
+        if (windowManagersSize != size) {
+            windowManagersSize = size;
+            raiseResizeFromSystem();
+        }
         break;
     }
     // Where the program cannot know where its windows are (Qt's native Wayland platform
@@ -395,6 +403,9 @@ void Form::Private::showNative(bool modal)
         window->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
         placement.shown(monotonicMs());
         sizeHonoured = positionHonoured = settled = settleQueued = false;
+        // A new show starts from the stored size.
+        if (std::exchange(windowManagersSize, std::nullopt))
+            raiseResize();
     }
     applyGeometry();
     {

@@ -248,6 +248,41 @@ TEST_F(FormTest, UserResizeRaisesResizeWithTheNewSize)
     form->Unload();
 }
 
+// A window manager that keeps a size of its own (a tiling one) changes the window before it
+// settles: the controls fill the window it shows, the stored size stays, and the next show
+// starts from the stored size.
+TEST_F(FormTest, ASizeTheWindowManagerKeepsLaysOutTheControlsAndIsNeverStored)
+{
+    auto form = std::make_shared<RecordingForm>();
+    form->setWidth(3000);
+    form->setHeight(3000);
+    float widthSeen = 0, heightSeen = 0;
+    form->onResize = [&] {
+        widthSeen = form->ScaleWidth();
+        heightSeen = form->ScaleHeight();
+    };
+    form->Show(); // once before, so that the frame is known: a new frame sets the window's size again
+    settle();
+    form->Hide();
+    form->Show();
+    form->widget()->resize(400, 250);
+    settle();
+    EXPECT_EQ(widthSeen, 400 * 15.0f);
+    EXPECT_EQ(heightSeen, 250 * 15.0f);
+    EXPECT_EQ(form->Width(), 3000);
+    EXPECT_EQ(form->Height(), 3000);
+
+    form->Hide();
+    form->Show();
+    settle();
+    const QMargins frame = form->widget()->windowHandle()->frameMargins();
+    EXPECT_EQ(widthSeen, 3000 - (frame.left() + frame.right()) * 15.0f);
+    EXPECT_EQ(heightSeen, 3000 - (frame.top() + frame.bottom()) * 15.0f);
+    EXPECT_EQ(form->widget()->size(),
+              QSize(200, 200) - QSize(frame.left() + frame.right(), frame.top() + frame.bottom()));
+    form->Unload();
+}
+
 TEST_F(FormTest, UserResizeOfOneMeasureKeepsTheOtherExactly)
 {
     auto form = std::make_shared<RecordingForm>();
