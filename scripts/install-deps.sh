@@ -22,9 +22,10 @@ command -v npm >/dev/null || jet+=(nodejs npm)
 # window managers (icewm, xfwm4), trays on D-Bus (a session bus; one of the tests' own, in
 # Python with Gio; XFCE's panel), and two monitors side by side (Xorg's dummy driver, xrandr).
 # And Wayland compositors started headless, the program on their XWayland: sway with its bar,
-# mutter alone, GNOME Shell with and without its AppIndicator extension, KWin (breeze: its title bars).
+# mutter alone, GNOME Shell with and without its AppIndicator extension, KWin (breeze: its title bars),
+# weston (no frame extents told).
 e2e=(tesseract-ocr icewm xfwm4 xfconf xfce4-panel dbus-daemon python3-gi xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
-     sway xwayland mutter gnome-shell gnome-shell-extension-appindicator kwin-wayland breeze qt6-wayland)
+     sway xwayland mutter gnome-shell gnome-shell-extension-appindicator kwin-wayland breeze qt6-wayland weston)
 
 case "${1:-}" in
   run) packages=("${run[@]}") ;;
