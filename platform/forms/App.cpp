@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QScreen>
 #include <cstdio>
 #include <cstdlib>
@@ -118,18 +119,29 @@ std::vector<Monitor> Screen::Monitors()
     return monitors;
 }
 
+namespace {
+
+bool waylandPlatformInstalled()
+{
+    return QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath)
+                             + QStringLiteral("/platforms/libqwayland-generic.so"));
+}
+
+} // namespace
+
 int Run(int argc, char** argv, const std::function<void()>& startup)
 {
-    // Wayland lets no program place its own windows or keep them on top: run through XWayland.
+    // Wayland lets no program place its own windows or keep them on top: run through XWayland,
+    // and on Wayland itself only in a session without it.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("QT_QPA_PLATFORM", x11::serverAnswers() || !waylandPlatformInstalled() ? "xcb" : "wayland");
     // Without an X server Qt's xcb platform aborts (status 134, "could not connect to display").
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if ((platform.isEmpty() || platform.startsWith("xcb")) && !x11::serverAnswers()) {
         std::fprintf(stderr,
                      "Vedivad: no display found: no X server answers at DISPLAY=\"%s\".\n"
                      "Vedivad needs a graphical session: start it from your desktop (under Wayland it runs "
-                     "through XWayland).\n",
+                     "through XWayland, or with Qt's Wayland platform, package qt6-wayland).\n",
                      qgetenv("DISPLAY").constData());
         return 1;
     }

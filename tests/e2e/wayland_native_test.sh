@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The user forces Qt's native Wayland platform (QT_QPA_PLATFORM=wayland), under mutter headless
-# with the tests' own StatusNotifierItem tray: the program cannot know where its windows are,
-# so Hide all and Exit leave every stored place and size as it was. Keys reach its native
-# windows through mutter's RemoteDesktop (tests/e2e/gnome_input.py).
+# The program on Qt's native Wayland platform, under mutter headless with the tests' own
+# StatusNotifierItem tray: forced by the user (QT_QPA_PLATFORM=wayland), or, with E2E_WM=noxwayland,
+# chosen by the program in a session without XWayland (mutter --no-x11, no DISPLAY). The program
+# cannot know where its windows are, so Hide all and Exit leave every stored place and size as
+# it was. Keys reach its native windows through mutter's RemoteDesktop (tests/e2e/gnome_input.py).
 source "$(dirname "$0")/lib.sh" "$1" "$2" wayland_native
+[[ ${E2E_WM:-} == noxwayland ]] && without_xwayland=(--no-x11) || without_xwayland=()
 
 command -v mutter >/dev/null || { log "SKIP: mutter is not installed"; exit 77; }
 compgen -G "/usr/lib/*/qt6/plugins/platforms/libqwayland-*.so" >/dev/null \
@@ -23,7 +25,7 @@ start_session_bus
 "$host" serve >"$E2E_WORK/host.log" 2>&1 &
 E2E_PIDS+=($!)
 wait_for "the tray's watcher and host" grep -qx ready "$E2E_WORK/host.log"
-mutter --wayland --headless --virtual-monitor 1280x800 >"$E2E_WORK/mutter.log" 2>&1 &
+mutter --wayland --headless --virtual-monitor 1280x800 "${without_xwayland[@]}" >"$E2E_WORK/mutter.log" 2>&1 &
 E2E_PIDS+=($!)
 E2E_WAIT=20 wait_for "mutter" test -S "$XDG_RUNTIME_DIR/wayland-0"
 export WAYLAND_DISPLAY=wayland-0
@@ -32,7 +34,7 @@ start_remote_input
 
 stored=$(places)
 # As the user sets it: for every start, the commands' too.
-export QT_QPA_PLATFORM=wayland
+(( ${#without_xwayland[@]} )) || export QT_QPA_PLATFORM=wayland
 start_program
 # The about box has the focus: from its text to its OK (Tab), pressed (space).
 for attempt in $(seq 20); do
@@ -42,7 +44,7 @@ for attempt in $(seq 20); do
     "$host" items | grep -q . && break
 done
 wait_for "the icon to register with the tray" sh -c "'$host' items | grep -q ."
-log "under QT_QPA_PLATFORM=wayland the about box was answered and the icon registered"
+log "on ${QT_QPA_PLATFORM:+QT_QPA_PLATFORM=}${QT_QPA_PLATFORM:-Wayland without XWayland}: the about box was answered and the icon registered"
 
 "$E2E_APP/Vedivad" --category Work || fail "--category ended with status $?"
 sleep 1
