@@ -113,13 +113,15 @@ void EndOnReplacedDatabase(const QString& reason)
             open.push_back(window.get());
     }
     const bool kept = KeepUnsavedNotes(open, TypedInAddDialog());
-    forms::MsgBox(
-        reason + "\n\n"
-            + (kept ? "Vedivad kept the text of its open notes in \"" + BesideDatabase(".recovery")
-                       + "\" and ends now. Start Vedivad again: it stores that text into the database file now there."
-                    : QString(
-                        "Vedivad could not keep the text of its open notes beside the database file, and ends now.")),
-        forms::vbCritical + forms::vbOKOnly);
+    // At the session's end nobody is there to answer: the next start tells what was kept.
+    if (!shell::SessionEnding())
+        forms::MsgBox(reason + "\n\n"
+                          + (kept ? "Vedivad kept the text of its open notes in \"" + BesideDatabase(".recovery")
+                                     + "\" and ends now. Start Vedivad again: it stores that text into the database "
+                                       "file now there."
+                                  : QString("Vedivad could not keep the text of its open notes beside the database "
+                                            "file, and ends now.")),
+                      forms::vbCritical + forms::vbOKOnly);
     forms::ResumeNext("closing the database", CloseDatabase);
     forms::End(kept ? 0 : 1);
 }

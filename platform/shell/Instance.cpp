@@ -4,6 +4,7 @@
 #include "platform/forms/Form.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/shell/Log.h"
+#include "platform/shell/SessionEnd.h"
 #include "platform/shell/ShellPrivate.h"
 
 #include <QCoreApplication>
@@ -129,7 +130,7 @@ std::vector<Request>& keptRequests()
 
 void carryOut(const Request& request)
 {
-    if (detail::sessionEnding())
+    if (SessionEnding())
         return;
     const std::function<void(const Request&)> handler = requestHandler(); // it may replace itself
     if (!handler) {

@@ -187,11 +187,12 @@ void onSessionEndWhileBusy(std::function<void()> handler, int afterMs)
     watchSessionEnd();
 }
 
-namespace detail {
-bool sessionEnding()
+bool SessionEnding()
 {
     return state().sessionEnded;
 }
+
+namespace detail {
 
 void resetSessionEnd()
 {

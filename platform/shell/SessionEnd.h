@@ -15,5 +15,7 @@ void onSessionEnd(std::function<void()> handler);
 // the end begins: it must be safe from any thread. From then on errors are quiet (forms::quietErrorsFromNow): the work
 // cut short ends without a box, and the session's end follows.
 void onSessionEndWhileBusy(std::function<void()> handler, int afterMs);
+// Whether the session's end has begun: from then on no box waits for an answer.
+bool SessionEnding();
 
 } // namespace shell

@@ -15,7 +15,6 @@ class QWidget;
 
 namespace shell::detail {
 
-bool sessionEnding(); // the session's end has begun: no request is served any more
 void resetInstanceRequests(); // forgets the request handler (testing::reset)
 void resetSessionEnd(); // forgets the session-end handlers (testing::reset)
 

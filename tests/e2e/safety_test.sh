@@ -155,4 +155,23 @@ restart_with_box 'Draft.*new note.*Recovered'
 [[ $(body "$draft") == secret ]] || fail "the kept text went into another note: $(body "$draft")"
 [[ $(recovered) == *"Draft|start new kept one two locked moved"* ]] || fail "the kept text came back as: $(recovered)"
 log "the replaced file was left sound; the open text came back as a new note of Recovered"
+
+# The session ends just after the file was replaced: nobody is there to answer a box, so none
+# waits; the open text is kept beside the new file and comes back at the next start.
+"$E2E_APP/Vedivad" --category Recovered || fail "--category ended with status $?"
+wait_for "the recovered note" window_named '^Draft$'
+NOTE=$(window_named '^Draft$')
+xdotool windowactivate --sync "$NOTE"
+click_in "$NOTE" 40 20
+xdotool key ctrl+End
+mkdir "$E2E_WORK/restored-again"
+"$E2E_MKDB" "$E2E_WORK/restored-again/Vedivad.mdb" >/dev/null
+mv "$E2E_WORK/restored-again/Vedivad.mdb" "$E2E_DB"
+xdotool type --delay 20 " ending"
+kill -TERM "$APP_PID"
+program_ended || fail "the session's end with the file replaced did not end the program within 5 seconds"
+(( STATUS == 0 )) || fail "the session's end with the file replaced ended the program with status $STATUS"
+restart_with_box 'Draft.*new note.*Recovered'
+[[ $(recovered) == *"Draft|start new kept one two locked moved ending"* ]] || fail "the kept text came back as: $(recovered)"
+log "the session's end with the file replaced asked nothing; the text came back at the next start"
 pass
