@@ -1,6 +1,7 @@
 #include "platform/forms/Controls.h"
 #include "platform/forms/ErrorBoundary.h"
 #include "platform/forms/FormPrivate.h"
+#include "platform/forms/Sway.h"
 #include "platform/forms/TestingPrivate.h"
 #include "platform/forms/X11.h"
 
@@ -366,6 +367,14 @@ void Form::Private::checkSettled()
         return;
     sizeHonoured = sizeHonoured || window->size() == targetSize();
     positionHonoured = positionHonoured || reportedPosition() == targetPosition();
+    // sway moves the window to its place when asked. What it reports afterwards (the inner
+    // corner, below sway's title bar) is still never taken: sway tells no frame.
+    if (!positionHonoured && x11::isX11() && targetOnAScreen()) {
+        const QPoint target = targetPosition();
+        const QScreen* screen = QGuiApplication::screenAt(target);
+        sway::moveWindow(uint32_t(window->winId()),
+                         screen ? toScreenPixels(target, screen->geometry(), screen->devicePixelRatio()) : target);
+    }
 }
 
 // When the window system has answered every request, what it shows is what counts.

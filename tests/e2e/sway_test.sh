@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # sway, a Wayland compositor that places and tiles windows itself, headless, with the program
-# through XWayland and swaybar as the tray: the notes open where sway puts them, and neither
-# Hide all nor Exit stores those places over the notes' own. sway refuses to run as root: it,
+# through XWayland and swaybar as the tray: sway puts every floating window in the middle of
+# the screen; asked over its IPC, it moves the notes to their places, and neither Hide all nor
+# Exit stores what sway reports of them (its frame unknown) over the notes' own. sway refuses to run as root: it,
 # and the program, run as the user nobody. The commands drive the program, so no pointer is needed.
 source "$(dirname "$0")/lib.sh" "$1" "$2" sway
 
@@ -55,13 +56,14 @@ log "sway $(sway --version | awk '{print $3}') runs headless, XWayland at $DISPL
 vedivad() { "${as_user[@]}" "$E2E_APP/Vedivad" "$@"; }
 # Every note's stored place and size: "TITLE|TOP|LEFT|HEIGHT|WIDTH" lines.
 all_geometry() { sql "SELECT Title, WindowTop, WindowLeft, WindowHeight, WindowWidth FROM tblVedivad ORDER BY UniqueID"; }
-# The rectangle sway gives the window named TITLE: "X Y W H".
+# The rectangle sway gives the window named TITLE, its title bar included: "X Y W H".
 sway_rect() {
     "${as_user[@]}" swaymsg -t get_tree | python3 -c '
 import json, sys
 def walk(node):
     if node.get("name") == sys.argv[1]:
-        r = node["rect"]; print(r["x"], r["y"], r["width"], r["height"]); sys.exit(0)
+        r, title = node["rect"], node["deco_rect"]["height"]
+        print(r["x"], r["y"] - title, r["width"], r["height"] + title); sys.exit(0)
     for child in node.get("nodes", []) + node.get("floating_nodes", []):
         walk(child)
 walk(json.load(sys.stdin)); sys.exit(1)' "$1"
@@ -87,9 +89,9 @@ for round in 1 2; do
     sleep 1
     first=$(sway_rect "First note")
     second=$(sway_rect "Second note")
-    log "round $round: sway put the notes at $first and $second"
+    log "round $round: sway shows the notes at $first and $second"
     # Stored at 100,100 (3000 x 2400 twips: 200 x 160 pixels with the frame) and 600,300.
-    [[ $first != "100 100 "* && $second != "600 300 "* ]] || fail "sway put a note where it is stored: the test would show nothing"
+    [[ $first == "100 100 "* && $second == "600 300 "* ]] || fail "the notes are not at their places 100,100 and 600,300"
     if (( round == 1 )); then
         vedivad --hide-all
         wait_for "Hide all" eval "! shown --name '^(First|Second) note$'"
