@@ -92,7 +92,7 @@ QString SafeFileName(const QString& name, const QString& suffix)
 void ExportNotes(const QString& folder)
 {
     data::DataControl control;
-    control.setConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + BesideDatabase(QString()));
+    control.setConnectionString(ConnectionString());
     data::Recordset& rows = control.recordset();
     QDir().mkpath(folder);
     makeFolder(folder);

@@ -25,13 +25,13 @@ constexpr int SessionEndWaitMs = 200;
 // left goes to the recovery file, long before a session manager loses patience.
 constexpr std::chrono::milliseconds EndLockWait{2000};
 
+} // namespace
+
 QString ConnectionString()
 {
     return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + forms::App::Path()
         + "\\Vedivad.mdb;Persist Security Info=False";
 }
-
-} // namespace
 
 void Main(const shell::Request& request)
 {

@@ -47,6 +47,7 @@ void ExitApp();
 void CloseDatabase();
 // A file beside the database: its path with the suffix appended ("Vedivad.mdb.lock").
 QString BesideDatabase(const QString& suffix);
+QString ConnectionString(); // of the database file beside the program
 
 // The database file was replaced while the program ran: nothing more is written there; the
 // text of every open note is kept in the recovery file beside the new file, the user is told,
