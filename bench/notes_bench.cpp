@@ -32,7 +32,7 @@ void startProgram()
     for (int i = 0; i < 100; ++i)
         database->addNote({work, QString("note %1").arg(i), QString("body of note %1").arg(i),
                            QDateTime::currentDateTime(), (i % 10) * 900, (i / 10) * 1200, 2000, 2000});
-    forms::App::setPathForTesting(database->dir());
+    forms::testing::setAppPath(database->dir());
     forms::testing::onNextModal([](forms::Form& form) { dynamic_cast<frmLogo&>(form).cmdOK.Click(); });
     modVedivad::Main();
 }

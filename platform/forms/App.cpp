@@ -15,12 +15,6 @@
 namespace forms {
 namespace {
 
-QString& pathForTesting()
-{
-    static QString path;
-    return path;
-}
-
 float twipsPerPixel(bool x)
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -34,8 +28,8 @@ float twipsPerPixel(bool x)
 
 QString App::Path()
 {
-    if (!pathForTesting().isEmpty())
-        return pathForTesting();
+    if (const QString folder = testing::detail::appPath(); !folder.isEmpty())
+        return folder;
     // Qt reads the executable's path from /proc/self/exe, which has symlinks resolved.
     return QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath();
 }
@@ -58,11 +52,6 @@ int App::Revision()
 QString App::Title()
 {
     return QStringLiteral("Vedivad");
-}
-
-void App::setPathForTesting(const QString& path)
-{
-    pathForTesting() = path;
 }
 
 float Screen::TwipsPerPixelX()

@@ -14,7 +14,6 @@ struct App {
     static int Minor();
     static int Revision();
     static QString Title(); // "Vedivad"
-    static void setPathForTesting(const QString& path); // empty: the real one again
 };
 
 // A monitor of the desktop: where it is, and the part of it that panels leave free, in twips.

@@ -31,6 +31,12 @@ State& state()
     return s;
 }
 
+QString& appFolder()
+{
+    static QString folder;
+    return folder;
+}
+
 template<typename Handler> Handler takeFirst(std::deque<Handler>& handlers)
 {
     if (handlers.empty())
@@ -65,6 +71,11 @@ void setScreenSize(float widthTwips, float heightTwips)
 void setMonitors(const std::vector<Monitor>& monitors)
 {
     state().monitors = monitors;
+}
+
+void setAppPath(const QString& folder)
+{
+    appFolder() = folder;
 }
 
 void queueMsgBoxAnswer(MsgBoxResult answer)
@@ -198,6 +209,11 @@ std::optional<QSizeF> screenSize()
 std::optional<std::vector<Monitor>> monitors()
 {
     return state().monitors;
+}
+
+QString appPath()
+{
+    return appFolder();
 }
 
 } // namespace detail

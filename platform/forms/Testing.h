@@ -28,6 +28,9 @@ void reset();
 void setScreenSize(float widthTwips, float heightTwips);
 // Makes Screen::Monitors() report these until reset().
 void setMonitors(const std::vector<Monitor>& monitors);
+// Makes App::Path() report this folder (a test's database beside the program) until it is
+// set again; empty: the real one again. Kept over reset(), as a program's folder is over a restart.
+void setAppPath(const QString& folder);
 
 struct ShownMessage {
     QString prompt;

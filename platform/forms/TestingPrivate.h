@@ -27,6 +27,7 @@ void recordProgramEnd();
 void showErrorsAgain(); // undoes quietErrorsFromNow (ErrorBoundary.cpp)
 std::optional<QSizeF> screenSize(); // twips, when a test set them
 std::optional<std::vector<Monitor>> monitors();
+QString appPath(); // empty when no test set one
 
 // Lets go of every loaded form without raising its events (Form.cpp).
 void releaseLoadedForms();

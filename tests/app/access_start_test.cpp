@@ -23,7 +23,7 @@ protected:
     // The program's directory: the converter beside the program, and the fixture as its Vedivad.mdb.
     void install(const char* fixture)
     {
-        forms::App::setPathForTesting(dir.path());
+        forms::testing::setAppPath(dir.path());
         original = QStringLiteral(VEDIVAD_JET_FIXTURES "/") + fixture;
         ASSERT_TRUE(QFile::copy(original, database()));
         ASSERT_TRUE(QFile::copy(VEDIVAD_MKDB, dir.filePath("vedivad-mkdb")));

@@ -551,9 +551,9 @@ TEST_F(FormTest, AppKnowsItsVersionTitleAndDirectory)
     EXPECT_EQ(App::Revision(), 12);
     EXPECT_EQ(App::Title(), "Vedivad");
     EXPECT_EQ(App::Path(), QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).path());
-    App::setPathForTesting(QStringLiteral("/tmp/x"));
+    ft::setAppPath(QStringLiteral("/tmp/x"));
     EXPECT_EQ(App::Path(), "/tmp/x");
-    App::setPathForTesting(QString());
+    ft::setAppPath(QString());
 }
 
 } // namespace

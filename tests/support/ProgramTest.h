@@ -19,13 +19,13 @@ protected:
         forms::testing::reset();
         shell::testing::reset();
         modVedivad::ResetProgramState();
-        forms::App::setPathForTesting(db.dir());
+        forms::testing::setAppPath(db.dir());
     }
 
     void TearDown() override
     {
         modVedivad::ResetProgramState();
-        forms::App::setPathForTesting(QString());
+        forms::testing::setAppPath(QString());
         EXPECT_EQ(forms::testing::modalsLeftOpen(), 0) << "a modal form was left open by its handler";
         EXPECT_EQ(forms::testing::unansweredMessages(), 0) << "a message box had no queued answer";
     }
