@@ -34,10 +34,7 @@ gnome-shell --wayland --headless --virtual-monitor 1280x800 >"$E2E_WORK/shell.lo
 E2E_PIDS+=($!)
 E2E_WAIT=30 wait_for "GNOME Shell" grep -q "GNOME Shell started" "$E2E_WORK/shell.log"
 export WAYLAND_DISPLAY=wayland-0
-# XWayland's display: the lowest of the X sockets mutter made; its key in the runtime folder.
-DISPLAY=:$(find /tmp/.X11-unix -name 'X*' -newer "$E2E_WORK/before-shell" | sed 's/.*X//' | sort -n | head -n 1)
-XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* | head -n 1)
-export DISPLAY XAUTHORITY
+use_mutter_xwayland "$E2E_WORK/before-shell"
 log "GNOME Shell $(gnome-shell --version | awk '{print $3}') runs headless, XWayland at $DISPLAY"
 
 start_remote_input

@@ -13,7 +13,6 @@ cp "$kwin" "$E2E_WORK/kwin_wayland"
 kwin=$E2E_WORK/kwin_wayland
 "$kwin" --version >/dev/null 2>&1 || { log "SKIP: kwin_wayland cannot run here"; exit 77; }
 
-host=$(dirname "$0")/sni_host.py
 install_program
 work=$(add_category Work)
 add_note "$work" "First note" "Seen through XWayland" 1500 1500 2400 3000 >/dev/null
@@ -21,10 +20,7 @@ export XDG_RUNTIME_DIR=$E2E_WORK/runtime HOME=$E2E_WORK/home
 mkdir -m 700 "$XDG_RUNTIME_DIR" "$HOME"
 unset DISPLAY WAYLAND_DISPLAY XAUTHORITY QT_QPA_PLATFORM
 
-start_session_bus
-"$host" serve >"$E2E_WORK/host.log" 2>&1 &
-E2E_PIDS+=($!)
-wait_for "the tray's watcher and host" grep -qx ready "$E2E_WORK/host.log"
+start_sni_tray
 # KWin 5.27 started without its wrapper picks XWayland's display itself and hands it (and the
 # key, when there is one) to the programs it starts: one of them writes them down for the test.
 "$kwin" --virtual --xwayland --width 1280 --height 800 --no-lockscreen --no-global-shortcuts \
@@ -45,8 +41,8 @@ wait_for "the about box" sh -c "xdotool search --onlyvisible --class Vedivad | g
 sleep 0.5
 xdotool key Tab space   # from the about box's text to its OK
 wait_for "the about box to close" sh -c "! xdotool search --onlyvisible --class Vedivad | grep -q ."
-wait_for "the icon to register with the tray" sh -c "'$host' items | grep -q ."
-log "the icon registered with the tray: $("$host" items)"
+await_tray_icon
+log "the icon registered with the tray: $("$SNI_HOST" items)"
 
 # note_shows WINDOW TEXT: the window's own pixels read by OCR start with TEXT. Taken from the
 # window, not the root: the root of a rootless XWayland holds none of the windows' pixels (OCR

@@ -189,6 +189,26 @@ start_session_bus() {
     export DBUS_SESSION_BUS_ADDRESS
 }
 
+# The tests' own StatusNotifierItem tray (sni_host.py): its watcher and host on a session bus of
+# their own (start_session_bus). "$SNI_HOST" items lists the icons it holds.
+SNI_HOST=$(dirname "${BASH_SOURCE[0]}")/sni_host.py
+start_sni_tray() {
+    start_session_bus
+    "$SNI_HOST" serve >"$E2E_WORK/host.log" 2>&1 &
+    E2E_PIDS+=($!)
+    wait_for "the tray's watcher and host" grep -qx ready "$E2E_WORK/host.log"
+}
+await_tray_icon() { wait_for "the icon to register with the tray" sh -c "'$SNI_HOST' items | grep -q ."; }
+
+# use_mutter_xwayland STAMP: DISPLAY and XAUTHORITY of the XWayland that mutter (or GNOME Shell)
+# started after the file STAMP was made: the lowest of the X sockets made since, and its key in
+# the runtime folder.
+use_mutter_xwayland() {
+    DISPLAY=:$(find /tmp/.X11-unix -name 'X*' -newer "$1" | sed 's/.*X//' | sort -n | head -n 1)
+    XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* | head -n 1)
+    export DISPLAY XAUTHORITY
+}
+
 # A program directory of its own: the program beside an empty database.
 install_program() {
     mkdir -p "$E2E_APP"

@@ -6,7 +6,6 @@ source "$(dirname "$0")/lib.sh" "$1" "$2" mutter
 
 command -v mutter >/dev/null || { log "SKIP: mutter is not installed"; exit 77; }
 
-host=$(dirname "$0")/sni_host.py
 install_program
 work=$(add_category Work)
 add_note "$work" "First note" "one" 1500 1500 2400 3000 >/dev/null
@@ -14,19 +13,14 @@ export XDG_RUNTIME_DIR=$E2E_WORK/runtime HOME=$E2E_WORK/home
 mkdir -m 700 "$XDG_RUNTIME_DIR" "$HOME"
 unset DISPLAY WAYLAND_DISPLAY XAUTHORITY QT_QPA_PLATFORM
 
-start_session_bus
-"$host" serve >"$E2E_WORK/host.log" 2>&1 &
-E2E_PIDS+=($!)
-wait_for "the tray's watcher and host" grep -qx ready "$E2E_WORK/host.log"
+start_sni_tray
 touch "$E2E_WORK/before-mutter"
 mutter --wayland --headless --virtual-monitor 1280x800 >"$E2E_WORK/mutter.log" 2>&1 &
 E2E_PIDS+=($!)
 E2E_WAIT=20 wait_for "mutter" test -S "$XDG_RUNTIME_DIR/wayland-0"
 E2E_WAIT=20 wait_for "XWayland's key" sh -c "ls '$XDG_RUNTIME_DIR'/.mutter-Xwaylandauth.*"
 export WAYLAND_DISPLAY=wayland-0
-DISPLAY=:$(find /tmp/.X11-unix -name 'X*' -newer "$E2E_WORK/before-mutter" | sed 's/.*X//' | sort -n | head -n 1)
-XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* | head -n 1)
-export DISPLAY XAUTHORITY
+use_mutter_xwayland "$E2E_WORK/before-mutter"
 log "mutter $(mutter --version | awk '{print $2}') runs headless, XWayland at $DISPLAY"
 
 start_program
@@ -34,8 +28,8 @@ wait_for "the about box" sh -c "xdotool search --onlyvisible --class Vedivad | g
 sleep 0.5
 xdotool key Tab space   # from the about box's text to its OK
 wait_for "the about box to close" sh -c "! xdotool search --onlyvisible --class Vedivad | grep -q ."
-wait_for "the icon to register with the tray" sh -c "'$host' items | grep -q ."
-log "the icon registered with the tray: $("$host" items)"
+await_tray_icon
+log "the icon registered with the tray: $("$SNI_HOST" items)"
 
 stored=$(sql "SELECT WindowTop, WindowLeft, WindowHeight, WindowWidth FROM tblVedivad")
 "$E2E_APP/Vedivad" --category Work || fail "--category ended with status $?"

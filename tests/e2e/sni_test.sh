@@ -6,14 +6,10 @@
 # the icon away.
 source "$(dirname "$0")/lib.sh" "$1" "$2" sni
 
-host=$(dirname "$0")/sni_host.py
-sni() { "$host" "$@"; }
+sni() { "$SNI_HOST" "$@"; }
 
 start_desktop none
-start_session_bus
-"$host" serve >"$E2E_WORK/host.log" 2>&1 &
-E2E_PIDS+=($!)
-wait_for "the tray's watcher and host" grep -qx ready "$E2E_WORK/host.log"
+start_sni_tray
 
 install_program
 work=$(add_category Work)
@@ -21,7 +17,7 @@ add_note "$work" "First note" "one" 1500 1500 2400 3000 >/dev/null
 start_program
 dismiss_about_box
 
-wait_for "the icon to register with the tray" sh -c "'$host' items | grep -q ."
+await_tray_icon
 [[ $(sni items | wc -l) == 1 ]] || fail "more than one item registered: $(sni items | tr '\n' ' ')"
 ITEM=$(sni items)
 props=$(sni props "$ITEM")
@@ -118,7 +114,7 @@ log "Activate, SecondaryActivate and Scroll opened nothing"
 # finds the program's menu exported with the item, the categories' counts in it, and a choice
 # from it runs as one from the program's own menu. While a modal window is open, a choice from
 # it runs nothing: a second "New" brings no second Add dialog.
-wait_for "the item's menu" sh -c "'$host' menu '$ITEM' | grep -q 'Work (1)'"
+wait_for "the item's menu" sh -c "'$SNI_HOST' menu '$ITEM' | grep -q 'Work (1)'"
 exported=$(sni menu "$ITEM")
 expected=$'_New\n_Vedivad\n  _Hide all\n  _Search all\n  Work (1)\n_Exit'
 [[ $(sed -E 's/^( *)[0-9]+ /\1/' <<<"$exported") == "$expected" ]] || fail "the item's menu: $exported"
@@ -151,7 +147,7 @@ log "the category chosen from the menu opened its note"
 choose exit
 program_ended || fail "the program did not end after Exit"
 (( STATUS == 0 )) || fail "Exit ended the program with status $STATUS"
-wait_for "the item to go from the tray" sh -c "! '$host' items | grep -q ."
+wait_for "the item to go from the tray" sh -c "! '$SNI_HOST' items | grep -q ."
 grep -qx "unregistered $ITEM" "$E2E_WORK/host.log" || fail "the tray was not told that the item went"
 log "Exit ended the program and took the icon from the tray"
 pass

@@ -11,7 +11,6 @@ command -v mutter >/dev/null || { log "SKIP: mutter is not installed"; exit 77; 
 compgen -G "/usr/lib/*/qt6/plugins/platforms/libqwayland-*.so" >/dev/null \
     || { log "SKIP: Qt's Wayland platform (qt6-wayland) is not installed"; exit 77; }
 
-host=$(dirname "$0")/sni_host.py
 install_program
 work=$(add_category Work)
 add_note "$work" "First note" "one" 1500 1500 2400 3000 >/dev/null
@@ -21,10 +20,7 @@ export XDG_RUNTIME_DIR=$E2E_WORK/runtime HOME=$E2E_WORK/home
 mkdir -m 700 "$XDG_RUNTIME_DIR" "$HOME"
 unset DISPLAY WAYLAND_DISPLAY XAUTHORITY
 
-start_session_bus
-"$host" serve >"$E2E_WORK/host.log" 2>&1 &
-E2E_PIDS+=($!)
-wait_for "the tray's watcher and host" grep -qx ready "$E2E_WORK/host.log"
+start_sni_tray
 mutter --wayland --headless --virtual-monitor 1280x800 "${without_xwayland[@]}" >"$E2E_WORK/mutter.log" 2>&1 &
 E2E_PIDS+=($!)
 E2E_WAIT=20 wait_for "mutter" test -S "$XDG_RUNTIME_DIR/wayland-0"
@@ -41,9 +37,9 @@ for attempt in $(seq 20); do
     sleep 0.5
     remote_input key 0xff09
     remote_input key 0x20
-    "$host" items | grep -q . && break
+    "$SNI_HOST" items | grep -q . && break
 done
-wait_for "the icon to register with the tray" sh -c "'$host' items | grep -q ."
+await_tray_icon
 log "on ${QT_QPA_PLATFORM:+QT_QPA_PLATFORM=}${QT_QPA_PLATFORM:-Wayland without XWayland}: the about box was answered and the icon registered"
 
 "$E2E_APP/Vedivad" --category Work || fail "--category ended with status $?"

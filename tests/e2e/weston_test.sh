@@ -11,7 +11,6 @@ source "$(dirname "$0")/lib.sh" "$1" "$2" weston
 command -v weston >/dev/null || { log "SKIP: weston is not installed"; exit 77; }
 command -v Xwayland >/dev/null || { log "SKIP: XWayland is not installed"; exit 77; }
 
-host=$(dirname "$0")/sni_host.py
 install_program
 work=$(add_category Work)
 add_note "$work" "First note" "one" 1500 1500 2400 3000 >/dev/null
@@ -25,11 +24,8 @@ SCREEN=$DISPLAY
 Xvfb "$SCREEN" -nolisten tcp -noreset -screen 0 1280x800x24 -dpi 96 >/dev/null 2>&1 &
 E2E_PIDS+=($!)
 wait_for "the X server" xdpyinfo
-start_session_bus
 # A tray, so that no box about a missing one comes up (e2e_notray covers that).
-"$host" serve >"$E2E_WORK/host.log" 2>&1 &
-E2E_PIDS+=($!)
-wait_for "the tray's watcher and host" grep -qx ready "$E2E_WORK/host.log"
+start_sni_tray
 cat >"$E2E_WORK/weston.ini" <<'INI'
 [shell]
 animation=none
@@ -95,7 +91,7 @@ read -r x y _ _ <<<"$(inner_geometry "$box")"
 point_at $(( x + (2700 + 1245 / 2) / TWIPS )) $(( y + (5700 + 345 / 2) / TWIPS ))
 on_screen click 1
 wait_for "the about box to close" sh -c "! xdotool search --onlyvisible --class Vedivad | grep -q ."
-wait_for "the icon to register with the tray" sh -c "'$host' items | grep -q ."
+await_tray_icon
 
 first_round=
 for round in $(seq 10); do
