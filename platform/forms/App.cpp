@@ -122,11 +122,15 @@ int Run(int argc, char** argv, const std::function<void()>& startup)
 {
     // Wayland lets no program place its own windows or keep them on top: run through XWayland,
     // and on Wayland itself only in a session without it.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", x11::serverAnswers() || !waylandPlatformInstalled() ? "xcb" : "wayland");
+    QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const bool onX11 = platform.isEmpty() || platform.startsWith("xcb");
+    const bool xServer = onX11 && x11::serverAnswers();
+    if (platform.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        platform = xServer || !waylandPlatformInstalled() ? "xcb" : "wayland";
+        qputenv("QT_QPA_PLATFORM", platform);
+    }
     // Without an X server Qt's xcb platform aborts (status 134, "could not connect to display").
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if ((platform.isEmpty() || platform.startsWith("xcb")) && !x11::serverAnswers()) {
+    if (platform != "wayland" && onX11 && !xServer) {
         std::fprintf(stderr,
                      "Vedivad: no display found: no X server answers at DISPLAY=\"%s\".\n"
                      "Vedivad needs a graphical session: start it from your desktop (under Wayland it runs "
